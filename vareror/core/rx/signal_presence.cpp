@@ -1,0 +1,168 @@
+#include "signal_presence.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vareror::core::rx {
+
+namespace {
+// Window length (ms): a few dozen independent samples even in the narrowest picture band,
+// and short against any fading (20 dB at 0.5 Hz moves the level by 6 % within it).
+constexpr double kWindowMs = 20, kEndMarginMs = 3;
+// The share of a period's windows its reading is the mean of (the lowest spreads).
+constexpr double kLowerShare = 0.8;
+// A window whose level is under this share of the picture's typical level is silence, and
+// reads kSilentSpread.
+constexpr double kSilentLevel = 0.1, kSilentSpread = 1.0;
+// Where the picture's own periods read within kLeastSeparation of noise, their envelope cannot
+// tell signal from noise (a signal some 3 dB under the noise in 3 kHz): only silence tells.
+// Below kClearSeparation (the broad band a picture forced without a header is read through
+// at 0 dB: 0.05) a period's reading tells less and a run takes the more evidence, and a
+// single window's reading tells nothing; at 0 dB through the band a header's SNR narrows
+// it to, 0.15.
+constexpr double kLeastSeparation = 0.05, kClearSeparation = 0.12;
+// A period's (or a window's) score: from its picture's reading (-) to noise's (+), in quarters
+// of the gap between the two, held to +-kScoreLimit (a period of noise scores about +2, one of
+// signal at 0 dB about -2, each within about 0.7). A run at the end is taken from kEvidence
+// summed (more, where the separation is not clear). A period's last windows are taken from kTailEvidence once the signal is known to
+// have stopped (a run was found, or the picture ended early), else from kWholeTailEvidence: a window of signal alone at 0 dB reads now and
+// then as noise does (PD120 with the clock off, one in some 25 whole pictures lost its last
+// period to one window), two together hardly ever.
+constexpr double kScoreLimit = 2, kEvidence = 1.0, kTailEvidence = 2.0, kWholeTailEvidence = 3.5;
+
+double quantile(std::vector<double> v, double q)
+{
+    if (v.empty()) return 0;
+    const size_t i = std::min(v.size() - 1, size_t(q * double(v.size())));
+    std::nth_element(v.begin(), v.begin() + long(i), v.end());
+    return v[i];
+}
+} // namespace
+
+void SignalPresence::start(int periods)
+{
+    periods_.assign(size_t(std::max(periods, 0)), Period());
+}
+
+void SignalPresence::read(const SignalView &s, int k, double from, double to)
+{
+    if (k < 0 || k >= int(periods_.size())) return;
+    Period &p = periods_[size_t(k)];
+    p.windows.clear();
+    p.lost = false;
+    const int64_t w = std::max<int64_t>(8, int64_t(std::lround(kWindowMs * s.rateHz / 1000)));
+    // laid from the period's end back, so that its last window ends with it (less the few
+    // samples the band filters smear a signal's end over: a period the signal just filled
+    // reads whole)
+    const int64_t first = int64_t(std::ceil(from)), end = int64_t(to - kEndMarginMs * s.rateHz / 1000);
+    for (int64_t a = first + (end - first) % w; a + w <= end; a += w) {
+        if (!s.has(a, a + w)) continue;
+        double sum = 0, sum2 = 0;
+        for (int64_t i = a; i < a + w; ++i) {
+            const double v = std::abs(s.zAt(i));
+            sum += v;
+            sum2 += v * v;
+        }
+        const double mean = sum / double(w), var = std::max(0.0, sum2 / double(w) - mean * mean);
+        p.windows.push_back({float(mean), float(mean > 1e-9 ? var / (mean * mean) : kSilentSpread)});
+    }
+}
+
+void SignalPresence::moveOn(int first, int by)
+{
+    const int n = int(periods_.size());
+    if (by <= 0 || first < 0 || first >= n) return;
+    for (int k = n - 1; k >= first + by; --k) periods_[size_t(k)] = periods_[size_t(k - by)];
+    for (int k = first; k < std::min(n, first + by); ++k) {
+        periods_[size_t(k)].windows.clear();
+        periods_[size_t(k)].lost = true;
+    }
+}
+
+double SignalPresence::typicalLevel(int drawn) const
+{
+    std::vector<double> levels;
+    for (int k = 0; k < std::min(drawn, int(periods_.size())); ++k) {
+        const Period &p = periods_[size_t(k)];
+        if (p.windows.empty()) continue;
+        std::vector<double> l;
+        for (const Window &w : p.windows) l.push_back(w.level);
+        levels.push_back(quantile(std::move(l), 0.5));
+    }
+    return quantile(std::move(levels), 0.5);
+}
+
+double SignalPresence::readingAt(int k, double silentBelow) const
+{
+    const Period &p = periods_[size_t(k)];
+    if (p.windows.empty()) return -1;
+    std::vector<double> v;
+    for (const Window &w : p.windows) v.push_back(w.level < silentBelow ? kSilentSpread : w.spread);
+    std::sort(v.begin(), v.end());
+    const size_t n = std::max<size_t>(1, size_t(std::ceil(kLowerShare * double(v.size()))));
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += v[i];
+    return sum / double(n);
+}
+
+double SignalPresence::reading(int k) const
+{
+    if (k < 0 || k >= int(periods_.size())) return -1;
+    return readingAt(k, kSilentLevel * typicalLevel(int(periods_.size())));
+}
+
+int SignalPresence::received(int drawn, bool stopped) const
+{
+    drawn = std::clamp(drawn, 0, int(periods_.size()));
+    const double silentBelow = kSilentLevel * typicalLevel(drawn);
+    std::vector<double> readings(size_t(drawn), -1), own;
+    for (int k = 0; k < drawn; ++k) {
+        if (periods_[size_t(k)].lost) continue;
+        readings[size_t(k)] = readingAt(k, silentBelow);
+        if (readings[size_t(k)] >= 0) own.push_back(readings[size_t(k)]);
+    }
+    // how the picture's own periods read (a low quantile: the run at its end, read as noise,
+    // may be long when nothing ended the picture early)
+    const double signal = quantile(own, 0.1), gap = kNoiseSpread - signal;
+    auto silence = [](double v) { return v >= 0.5 * kSilentSpread ? kScoreLimit : -kScoreLimit; };
+    auto score = [&](double v) {
+        if (gap < kLeastSeparation) return silence(v);
+        return std::clamp((v - signal - 0.5 * gap) / (0.25 * gap), -kScoreLimit, kScoreLimit);
+    };
+    const double clear = std::min(1.0, gap / kClearSeparation), evidence = kEvidence / (clear * clear);
+    // The run at the end: where it began, as far as its score summed from the end is highest.
+    // Periods that clearly carry the signal end the search (a gap filled with silence before
+    // the last lines leaves them received).
+    double sum = 0, best = 0;
+    int cut = drawn;
+    for (int k = drawn - 1; k >= 0 && sum >= best - 1.5 * kScoreLimit; --k) {
+        sum += periods_[size_t(k)].lost ? -kScoreLimit : readings[size_t(k)] < 0 ? 0.0 : score(readings[size_t(k)]);
+        if (sum > best) {
+            best = sum;
+            cut = k;
+        }
+    }
+    // The last period before the run (or the last one drawn, when there is none) counts only
+    // when it came whole: its last windows read as the picture's (one the signal left part of
+    // the way through reads as the picture early on and as noise or silence at its end). Until
+    // the signal is known to have ended, that takes the evidence a run takes.
+    if (best < evidence) cut = drawn;
+    // The highest sum of window scores over the period's last windows, but for the very last
+    // one: at 0 dB with the clock off the fit may put a whole picture's end 5 to 10 ms after
+    // its signal's, and that window reads partly the silence or noise after it.
+    auto tailScore = [&](int k) {
+        if (periods_[size_t(k)].lost) return -kScoreLimit;
+        const std::vector<Window> &w = periods_[size_t(k)].windows;
+        double sum = 0, most = -kScoreLimit;
+        for (size_t i = w.size() - (w.size() >= 3 ? 1 : 0); i-- > 0;) {
+            const double v = w[i].level < silentBelow ? kSilentSpread : w[i].spread;
+            sum += clear < 1 ? silence(v) : score(v);
+            most = std::max(most, sum);
+        }
+        return most;
+    };
+    while (cut > 0 && tailScore(cut - 1) >= (stopped || cut < drawn ? kTailEvidence : kWholeTailEvidence)) --cut;
+    return cut;
+}
+
+} // namespace vareror::core::rx
