@@ -1,6 +1,6 @@
 #pragma once
 // What other rooms ask of the shell (shell::Shell): the setup dialog's settings that
-// other rooms act on, and where the browser panel opens.
+// other rooms act on, where the browser panel opens, and the tab the screens show.
 
 #include <QPoint>
 
@@ -18,6 +18,12 @@ public:
     virtual QPoint browserPanelPlace() const = 0;
     // A window kept above the others.
     virtual void keepOnTop(QWidget& window) = 0;
+    // The window's tab strip is the shell's: another room asks for the screen it wants
+    // shown. A change of tab runs the tab change (the zoom view closes, a pending
+    // adjustment is dropped), as the operator's click does; the tab shown already changes
+    // nothing.
+    enum class Tab { RxFull = 0, Tx = 1, RxTrue = 2 };
+    virtual void showTab(Tab tab) = 0;
 
 protected:
     ~ShellRoom() = default;
