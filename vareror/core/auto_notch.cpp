@@ -59,8 +59,8 @@ constexpr double kLeastSeconds = 0.05, kAgeShare = 0.5, kFastMostSeconds = 1, kS
 constexpr double kLoopFirstHz = 1, kLoopHalving = 0.5, kFastLoopHz = 0.2, kSlowLoopHz = 0.15;
 // Where what is left about the carrier (through a kNearHz low-pass) holds more than kNearShare of
 // its power, a picture's tone is passing near it: the canceller's steps are weighed down by the
-// square of that excess, and a stretch of the grey wedge near a 1750 Hz carrier no longer pulls the
-// amplitude 20 % off (another sender's Martin 1 card 43.1 -> 45.3 dB) (carriers).
+// square of that excess: otherwise a stretch of a grey wedge near a 1750 Hz carrier pulls the
+// amplitude some 20 % off (carriers).
 constexpr double kNearHz = 40, kNearShare = 2;
 // Black and the leader's tone, where a picture's uniform stretch or a header stands longest on one
 // tone.

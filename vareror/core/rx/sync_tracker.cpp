@@ -38,7 +38,7 @@ constexpr double kFitPorchMs = 1.0, kFitSnrDb = 18, kTrackSnrDb = 25;
 constexpr double kPorchRefineMs = 0.7, kPorchMarginMs = 0.3;
 // Where the pulse's start and end disagree, the track's end and the porch fit's must agree within
 // 0.15 ms (under 2 samples) for the end to count: on a 3 ms echo they part by more on some lines,
-// and lines placed by the one or the other drew Scottie 1's test card 1.3 dB lower (echo test).
+// where neither places the line well (echoes).
 constexpr double kEndsAgreeMs = 0.15;
 // ms either side of where the start puts the end that a clean pulse's end is looked for again when
 // the two disagree: a late copy's spike took the start up to 1.4 ms early (another sender's Scottie 1,
@@ -182,7 +182,7 @@ bool SyncTracker::measure(const SignalView &s, double pred, double win, int accu
         // The end holds on two paths where the start does not: after the pulse the direct
         // path's black outweighs the late copy of the sync tone, and their sum never reads
         // as sync. Only where the track's edges are exact (kTrackSnrDb): in noise the wider
-        // search finds edges of the noise (Martin 1 with a 0.7 ms echo at 20 dB lost 4 dB).
+        // search finds edges of the noise (echoes at 20 dB).
         const int64_t L = std::max<int64_t>(2, rate_.samples(std::min(1.5, 0.8 * m.syncMs)));
         const double end = pos + len;
         double pos3, bs3;
