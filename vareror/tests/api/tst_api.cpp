@@ -989,6 +989,49 @@ private slots:
         QVERIFY(QFileInfo(ini).isFile() == false && QFileInfo::exists(ini));
     }
 
+    // The WAV output keeps the one writer's rules: a recording the operator made read-only is
+    // not emptied (the superuser's open would empty it), and a link to nothing makes no file
+    // where it points; each is left as it is and said, and the engine runs without the output.
+    void wavOutputLeavesWhatIsNotItsToWrite_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("read-only") << false;
+        QTest::newRow("link to nothing") << true;
+    }
+
+    void wavOutputLeavesWhatIsNotItsToWrite()
+    {
+        QFETCH(bool, link);
+        QTemporaryDir outside;
+        const QString target = link ? outside.filePath("elsewhere.wav") : dir_->filePath("ro.wav");
+        const QString out = link ? dir_->filePath("linked.wav") : target;
+        const QByteArray held = "RIFF the operator's recording";
+        if (link) {
+            QVERIFY(QFile::link(target, out));
+        } else {
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(held);
+            f.close();
+            QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        startEngine();
+        QVERIFY(vrrSetOption("output", ("wav:" + out).toLocal8Bit().constData()));
+        QCOMPARE(mmsSendTone(1500), 1);
+        mmsDoJob(1);
+        mmsSendStop();
+        const QByteArray why = link ? ("a link to " + target + ", which does not exist; the link is left as it is").toLocal8Bit()
+                                    : QByteArray("the file is read-only");
+        QCOMPARE(QByteArray(vrrGetOption("filefault")), "The sound output cannot write \"" + out.toLocal8Bit() + "\": " + why);
+        QCOMPARE(mmsDelete(), 1);
+        if (link) {
+            QVERIFY(QFileInfo(out).isSymLink());
+            QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        } else {
+            QCOMPARE(fileBytes(out), held);
+        }
+    }
+
     // A WAV input whose header lies: an absurd rate or channel count is refused with the
     // decode tool's own words (the engine runs on without it, and says why); a data size
     // past the file's end is read as far as the file goes.
