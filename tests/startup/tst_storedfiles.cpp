@@ -340,9 +340,34 @@ private slots:
 
     // Damage met at the start is told there, and what could be read is kept: a settings file
     // cut short and with a line of binary bytes, a log garbled to the size of its backup
-    // (the backup, the last good copy, stays), another host's lock (taken over).
+    // (the backup, the last good copy, stays), another host's lock (taken over); the engine's
+    // own settings cut at a line's end, which its settings reader takes without a fault.
     void damageToldAtTheStart()
     {
+        {
+            platform::ManualClock clock;
+            platform::UseClock use(clock);
+            testsupport::FormFixture f(false);
+            writeFile(f.appPath("vareror.ini"), "[engine]\nfskId=\"DL1ABC\"\nlastRxMode=6\nlms=0\nrxControl=555\n"
+                                                "tuneControl=37\ntxControl=0\n\n[ptt]\nmethod=\"none\"\nport=\"\"\n"
+                                                "rigModel=1\nspeed=0\n\n");
+            f.build();
+            QString why;
+            platform::Engine real = platform::Engine::load(REAL_ENGINE_PATH, &why);
+            QVERIFY2(real.present(), qPrintable(why));
+            for (const char* name : {"input", "output"})
+                QCOMPARE(real.vrrSetOption(name, "none"), 1);
+            f.form().engine().setEngine(std::move(real));
+            f.ui().answerMsgBox(platform::vbOK);
+            QCOMPARE(f.form().shell().Form_Load(), shell::Shell::LoadResult::Running);
+            QVERIFY(!boxTexts(f).isEmpty());
+            QVERIFY2(boxTexts(f).first().contains(QStringLiteral("The engine: %1 is damaged: sound/clock, sound/input, "
+                                                                 "sound/output, sound/rate, sound/txClock were not found")
+                                                      .arg(f.appPath("vareror.ini"))),
+                     qPrintable(boxTexts(f).first()));
+            QCOMPARE(f.form().engine().binding().mmsSetRxControl(-1), 555);
+            f.form().engine().Form_QueryUnload();
+        }
         ScriptedStart s;
         s.form().Text2->setText(QStringLiteral("kept"));
         s.form().qso().setStationCall(QStringLiteral("DL1ABC"));

@@ -945,6 +945,67 @@ private slots:
         QVERIFY(QByteArray(vrrGetOption("filefault")).contains("it was not read and is left as it is"));
     }
 
+    // A settings file cut short at a line's end reads without a fault of the reader's: the
+    // keys after the cut are missing, and a value cut inside its quotes is no value. Both
+    // are said at the start, naming the settings at their defaults, and what was read is
+    // kept (written back, too). A whole file from before the newer keys is no damage.
+    void settingsFileCutShort_data()
+    {
+        QTest::addColumn<int>("lines"); // the whole lines kept; -1: all but the newer keys
+        QTest::addColumn<QByteArray>("rest"); // what is left of the next line
+        QTest::addColumn<QString>("lost");
+        QTest::newRow("engine's lines alone") << 7 << QByteArray()
+                                              << "ptt/method, ptt/port, ptt/rigModel, ptt/speed, sound/clock, "
+                                                 "sound/input, sound/output, sound/rate, sound/txClock";
+        QTest::newRow("sound's lines gone") << 14 << QByteArray()
+                                            << "sound/clock, sound/input, sound/output, sound/rate, sound/txClock";
+        QTest::newRow("cut in a value") << 16 << QByteArray("input=\"no")
+                                        << "sound/input, sound/output, sound/rate, sound/txClock";
+        QTest::newRow("before the newer keys") << -1 << QByteArray() << QString();
+    }
+
+    void settingsFileCutShort()
+    {
+        QFETCH(int, lines);
+        QFETCH(QByteArray, rest);
+        QFETCH(QString, lost);
+        const QString ini = dir_->filePath("Tovaro/vareror.ini");
+        const QString port = dir_->filePath("ttyUSB0");
+        startEngine();
+        mmsSetRxControl(0x2110008F);
+        mmsSetFSKID("DL1ABC");
+        QVERIFY(vrrSetOption("pttport", port.toLocal8Bit().constData()));
+        QVERIFY(vrrSetOption("clock", "-35ppm"));
+        QCOMPARE(mmsDelete(), 1);
+        QList<QByteArray> whole = fileBytes(ini).split('\n');
+        QCOMPARE(whole.size(), 21);
+        QCOMPARE(whole[16], QByteArray("input=\"none\""));
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (lines < 0) {
+                whole.removeIf([](const QByteArray &line) { return line.startsWith("speed=") || line.startsWith("txClock="); });
+                f.write(whole.join('\n'));
+            } else {
+                f.write(whole.mid(0, lines).join('\n') + '\n' + rest);
+            }
+        }
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QCOMPARE(QString(vrrGetOption("filefault")),
+                 lost.isEmpty() ? QString()
+                                : ini + " is damaged: " + lost +
+                                      " were not found or could not be read, and are at their default; the rest was read");
+        QCOMPARE(mmsSetRxControl(-1), 0x2110008F);
+        QCOMPARE(QByteArray(mmsSetFSKID(nullptr)), QByteArray("DL1ABC"));
+        QCOMPARE(QString(vrrGetOption("pttport")), lines == 7 ? QString() : port);
+        QCOMPARE(QByteArray(vrrGetOption("input")), lost.contains("sound/input") ? QByteArray("default") : QByteArray("none"));
+        QCOMPARE(std::stod(vrrGetOption("clock")), lost.contains("sound/clock") ? 1.0 : 1.0 - 35e-6);
+        QCOMPARE(mmsDelete(), 1);
+        const QSettings written(ini, QSettings::IniFormat);
+        QCOMPARE(written.value("engine/rxControl").toInt(), 0x2110008F);
+        QCOMPARE(written.value("ptt/port").toString(), lines == 7 ? QString() : port);
+    }
+
     // A settings file damaged in part keeps what could be read, and says what could not; a
     // FIFO in its place or in the WAV input's or output's holds nothing up, is said, and stays.
     void damagedOrNoFilesAtTheEnginesPlaces()
