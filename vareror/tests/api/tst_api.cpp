@@ -846,8 +846,10 @@ private slots:
         mmsSetFSKID("DL1ABC");
         QVERIFY(vrrSetOption("rate", "44100"));
         QVERIFY(vrrSetOption("clock", "-35ppm"));
+        // (a port made up in the test's own folder: no test opens a device of the machine's)
+        const QString port = dir_->filePath("ttyS9");
         QVERIFY(vrrSetOption("ptt", "DTR"));
-        QVERIFY(vrrSetOption("pttport", "/dev/ttyS9"));
+        QVERIFY(vrrSetOption("pttport", port.toLocal8Bit().constData()));
         QVERIFY(vrrSetOption("input", "loopback"));
         QVERIFY(!vrrSetOption("rate", "22050"));
         QVERIFY(!vrrSetOption("clock", "fast"));
@@ -871,7 +873,7 @@ private slots:
         QCOMPARE(QByteArray(vrrGetOption("rate")), QByteArray("44100"));
         QCOMPARE(std::stod(vrrGetOption("clock")), 1.0 - 35e-6);
         QCOMPARE(QByteArray(vrrGetOption("ptt")), QByteArray("dtr"));
-        QCOMPARE(QByteArray(vrrGetOption("pttport")), QByteArray("/dev/ttyS9"));
+        QCOMPARE(QString(vrrGetOption("pttport")), port);
         QCOMPARE(QByteArray(vrrGetOption("input")), QByteArray("loopback"));
         QCOMPARE(mmsGetMode(0), 6);
         QCOMPARE(mmsDelete(), 1);
