@@ -559,7 +559,8 @@ private slots:
     }
 
     // A PTT that cannot be keyed is reported to the program once per transmission, naming
-    // the port and the reason, and the picture still goes out.
+    // the port and the reason, and the picture still goes out, with "pttkeyed" saying the
+    // transmitter is not keyed.
     void pttMissingPort()
     {
         startEngine("ptt", "rts");
@@ -575,6 +576,7 @@ private slots:
         dup2(fileno(f), 2);
         QCOMPARE(mmsSendPic(1), 1);
         QCOMPARE(QByteArray(vrrGetOption("filefault")), told);
+        QCOMPARE(QByteArray(vrrGetOption("pttkeyed")), QByteArray("0"));
         QCOMPARE(mmsDoJob(1), VRR_STATUS_SENDING);
         QCOMPARE(QByteArray(vrrGetOption("filefault")), told); // handed out by that job
         const int end1 = jobsUntilEnd(200).back();
@@ -595,7 +597,8 @@ private slots:
     }
 
     // A CAT port that goes away during a transmission (the far end of a pseudo-terminal
-    // closed under it) is reported once, naming the port; the picture goes out to its end.
+    // closed under it) is reported once, naming the port, and the transmitter is no longer
+    // said to be keyed; the picture goes out to its end.
     void pttPortGoesAwayWhileSending()
     {
         const int far = posix_openpt(O_RDWR | O_NOCTTY);
@@ -612,6 +615,7 @@ private slots:
         QCOMPARE(mmsDoJob(1), VRR_STATUS_SENDING);
         QCOMPARE(QByteArray(vrrGetOption("filefault")),
                  "Sending without PTT: CAT, rig model 1038 on " + port + " went away (the port is gone)");
+        QCOMPARE(QByteArray(vrrGetOption("pttkeyed")), QByteArray("0"));
         QCOMPARE(jobsUntilEnd(400).back(), VRR_STATUS_ENDED);
         QCOMPARE(QByteArray(vrrGetOption("filefault")), QByteArray());
         QVERIFY(readWav(wavPath()).size() > size_t(8 * 11025));
