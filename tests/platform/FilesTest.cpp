@@ -194,7 +194,8 @@ private slots:
     }
 
     // What is not a regular file at a data file's place (a FIFO, a link to one, a folder) is
-    // never replaced: the write is refused, saying what it is, and it stays as it was.
+    // never replaced: the write is refused, saying what it is, and it stays as it was. A link
+    // to a file that is not there, in a folder that is, makes nothing where it points.
     void notAFileNeverReplaced()
     {
         QTemporaryDir dir;
@@ -209,6 +210,15 @@ private slots:
         struct stat st {};
         QVERIFY(::stat(QFile::encodeName(folder.filePath(QStringLiteral("fifo"))).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
         QVERIFY(QFileInfo(folder.filePath(QStringLiteral("linked"))).isSymLink());
+
+        QTemporaryDir outside;
+        const QString missing = outside.filePath(QStringLiteral("x.bmp"));
+        QVERIFY(QFile::link(missing, folder.filePath(QStringLiteral("dangling"))));
+        QString why;
+        QVERIFY(!writeFileBytes(folder.filePath(QStringLiteral("dangling")), "new", &why));
+        QCOMPARE(why, QStringLiteral("a link to %1, which does not exist; the link is left as it is").arg(missing));
+        QVERIFY(QFileInfo(folder.filePath(QStringLiteral("dangling"))).isSymLink());
+        QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     // A write killed right after its temporary file is made, before anything else: the
@@ -372,15 +382,11 @@ private slots:
         struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
         QCOMPARE(st.st_mode & 07777, 0640u);
-        // A link is followed: the file it names is replaced and the link stays; a link into
-        // a folder that is not there fails as that folder does.
+        // A link is followed: the file it names is replaced and the link stays.
         QVERIFY(QFile::link(path, dir.filePath(QStringLiteral("link"))));
         QVERIFY(writeFileBytes(dir.filePath(QStringLiteral("link")), "through the link"));
         QVERIFY(QFileInfo(dir.filePath(QStringLiteral("link"))).isSymLink());
         QCOMPARE(readFileBytes(path), std::optional<QByteArray>("through the link"));
-        QVERIFY(QFile::link(dir.filePath(QStringLiteral("missing/x")), dir.filePath(QStringLiteral("dangling"))));
-        QVERIFY(!writeFileBytes(dir.filePath(QStringLiteral("dangling")), "x"));
-        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("dangling"))).isSymLink());
     }
 
     // A real full disk: a small memory file system filled to the last byte.

@@ -154,32 +154,51 @@ private slots:
     }
 
     // The backup never takes the place of a better one: an empty log, or one less than half
-    // of the backup, leaves it as it is and the operator is told why.
+    // of the backup, leaves it as it is and the operator is told why. Nor is what is no file
+    // of its own at its place replaced, a FIFO or a link to a file that is not there.
     void logBackupKeepsTheBetterCopy_data()
     {
         QTest::addColumn<QByteArray>("log");
-        QTest::addColumn<bool>("replaced");
-        QTest::newRow("empty") << QByteArray() << false;
-        QTest::newRow("cut to a third") << QByteArray("\r\nQ1AB John\r\n") << false;
-        QTest::newRow("a record deleted") << QByteArray("\r\nQ1AB John, Leeds\r\nG4ABC Mary\r\n") << true;
+        QTest::addColumn<QString>("backup"); // a file of a good log, "FIFO" or "link"
+        QTest::addColumn<QString>("told");   // in the start's box; "" for none (the backup replaced)
+        const QByteArray shortened("\r\nQ1AB John, Leeds\r\nG4ABC Mary\r\n");
+        QTest::newRow("empty") << QByteArray() << "file" << "logdata.bak (a log of 46 bytes) is kept";
+        QTest::newRow("cut to a third") << QByteArray("\r\nQ1AB John\r\n") << "file" << "logdata.bak (a log of 46 bytes) is kept";
+        QTest::newRow("a record deleted") << shortened << "file" << "";
+        QTest::newRow("a FIFO at the backup's place") << shortened << "FIFO" << "(not a regular file but a FIFO): logdata.bak.";
+        QTest::newRow("a link to nothing at the backup's place")
+            << shortened << "link" << "which does not exist; the link is left as it is): logdata.bak.";
     }
 
     void logBackupKeepsTheBetterCopy()
     {
         QFETCH(QByteArray, log);
-        QFETCH(bool, replaced);
+        QFETCH(QString, backup);
+        QFETCH(QString, told);
         testsupport::FormFixture f(false);
+        QTemporaryDir outside;
+        const QString bak = f.appPath("logdata.bak");
         const QByteArray good = "\"\r\nQ1AB John, Leeds\r\nG4ABC Mary\r\nF5XYZ Pierre\r\n\"\r\n";
         writeFile(f.appPath("logdata"), log);
-        writeFile(f.appPath("logdata.bak"), good);
+        if (backup == "FIFO")
+            QCOMPARE(::mkfifo(QFile::encodeName(bak).constData(), 0644), 0);
+        else if (backup == "link")
+            QVERIFY(QFile::link(outside.filePath("logdata.bak"), bak));
+        else
+            writeFile(bak, good);
         f.build();
-        if (!replaced)
+        if (!told.isEmpty())
             f.ui().answerMsgBox(platform::vbOK);
         QCOMPARE(load(f), shell::Shell::LoadResult::Running);
-        QCOMPARE(fileBytes(f.appPath("logdata.bak")), replaced ? "\"" + log + "\"\r\n" : good);
-        QCOMPARE(boxTexts(f).size(), replaced ? 0 : 1);
-        if (!replaced)
-            QVERIFY2(boxTexts(f).first().contains("logdata.bak (a log of 46 bytes) is kept"), qPrintable(boxTexts(f).first()));
+        QCOMPARE(boxTexts(f).size(), told.isEmpty() ? 0 : 1);
+        if (!told.isEmpty())
+            QVERIFY2(boxTexts(f).first().contains(told), qPrintable(boxTexts(f).first()));
+        if (backup == "FIFO")
+            QVERIFY(isFifo(bak));
+        else if (backup == "link")
+            QVERIFY(QFileInfo(bak).isSymLink() && QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        else
+            QCOMPARE(fileBytes(bak), told.isEmpty() ? "\"" + log + "\"\r\n" : good);
     }
 
     // Files from another editor or an earlier version come back byte for byte when the
@@ -275,9 +294,10 @@ private slots:
     }
 
     // FIFOs in place of the stored files hold nothing up: the start reads none of them, says
-    // so once, and leaves them, and a folder in the lock's place too; a favourite that is a link to nothing outside the folder
-    // creates nothing there at Exit, which says so; a log that is a device is not saved
-    // over, nor one that is read-only (also for the superuser).
+    // so once, and leaves them, and a folder in the lock's place too; a favourite or the TX
+    // screen's file that is a link to nothing outside the folder creates nothing there at
+    // Exit, which says so; a log that is a device is not saved over, nor one that is
+    // read-only (also for the superuser).
     void notFilesAtTheStoredFilesPlaces()
     {
         testsupport::FormFixture f(false);
@@ -326,6 +346,24 @@ private slots:
         if (device)
             QVERIFY(QFileInfo(f.appPath("logdata")).exists() && !QFileInfo(f.appPath("logdata")).isFile());
 
+        // The TX screen's file a link to a file outside the folder that is not there, in a
+        // folder that is: Exit makes nothing through it, and says so.
+        {
+            testsupport::FormFixture g(false);
+            QVERIFY(QDir().mkpath(g.appFolder()));
+            QVERIFY(QFile::link(outside.filePath("tx.bmp"), g.appPath("LastTXImage.bmp")));
+            QCOMPARE(load(g), shell::Shell::LoadResult::Running);
+            g.ui().answerMsgBox(platform::vbOK);
+            g.form().close();
+            QVERIFY(!boxTexts(g).isEmpty());
+            QVERIFY2(boxTexts(g).last().contains(QStringLiteral("(a link to %1, which does not exist; the link is left as "
+                                                                "it is): LastTXImage.bmp.")
+                                                     .arg(outside.filePath("tx.bmp"))),
+                     qPrintable(boxTexts(g).last()));
+            QVERIFY(QFileInfo(g.appPath("LastTXImage.bmp")).isSymLink());
+            QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        }
+
         // A log the operator made read-only.
         ScriptedStart s;
         saveLogEntry(s.form(), s.f, QStringLiteral("Q1AB"), QStringLiteral("John"));
@@ -340,9 +378,34 @@ private slots:
 
     // Damage met at the start is told there, and what could be read is kept: a settings file
     // cut short and with a line of binary bytes, a log garbled to the size of its backup
-    // (the backup, the last good copy, stays), another host's lock (taken over).
+    // (the backup, the last good copy, stays), another host's lock (taken over); the engine's
+    // own settings cut at a line's end, which its settings reader takes without a fault.
     void damageToldAtTheStart()
     {
+        {
+            platform::ManualClock clock;
+            platform::UseClock use(clock);
+            testsupport::FormFixture f(false);
+            writeFile(f.appPath("vareror.ini"), "[engine]\nfskId=\"DL1ABC\"\nlastRxMode=6\nlms=0\nrxControl=555\n"
+                                                "tuneControl=37\ntxControl=0\n\n[ptt]\nmethod=\"none\"\nport=\"\"\n"
+                                                "rigModel=1\nspeed=0\n\n");
+            f.build();
+            QString why;
+            platform::Engine real = platform::Engine::load(REAL_ENGINE_PATH, &why);
+            QVERIFY2(real.present(), qPrintable(why));
+            for (const char* name : {"input", "output"})
+                QCOMPARE(real.vrrSetOption(name, "none"), 1);
+            f.form().engine().setEngine(std::move(real));
+            f.ui().answerMsgBox(platform::vbOK);
+            QCOMPARE(f.form().shell().Form_Load(), shell::Shell::LoadResult::Running);
+            QVERIFY(!boxTexts(f).isEmpty());
+            QVERIFY2(boxTexts(f).first().contains(QStringLiteral("The engine: %1 is damaged: sound/clock, sound/input, "
+                                                                 "sound/output, sound/rate, sound/txClock were not found")
+                                                      .arg(f.appPath("vareror.ini"))),
+                     qPrintable(boxTexts(f).first()));
+            QCOMPARE(f.form().engine().binding().mmsSetRxControl(-1), 555);
+            f.form().engine().Form_QueryUnload();
+        }
         ScriptedStart s;
         s.form().Text2->setText(QStringLiteral("kept"));
         s.form().qso().setStationCall(QStringLiteral("DL1ABC"));

@@ -144,6 +144,21 @@ std::string whyNotWritable(const std::string &path, const struct stat &st)
     return {};
 }
 
+// Why the writer leaves `path` as it is, from what stat(2) found there (`found`, or `err` when
+// it found nothing); "" when it may write there.
+std::string refusalOf(const std::string &path, bool found, const struct stat &there, int err)
+{
+    if (found)
+        return S_ISREG(there.st_mode) ? whyNotWritable(path, there) : notAFileWords(there.st_mode);
+    if (err != ENOENT)
+        return std::strerror(err);
+    // A link to nothing: a file made through it could be anywhere.
+    struct stat link{};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
+        return "a link to " + targetOf(path) + ", which does not exist; the link is left as it is";
+    return {};
+}
+
 // Into a target that is not a regular file, as it stands.
 bool writeInPlace(const std::string &path, const void *data, size_t size, std::string *reason)
 {
@@ -223,6 +238,13 @@ bool writeStream(int fd, const void *data, size_t size, std::string *reason)
     return false;
 }
 
+std::string whyNotToWrite(const std::string &path)
+{
+    struct stat there{};
+    const bool found = ::stat(path.c_str(), &there) == 0;
+    return refusalOf(path, found, there, found ? 0 : errno);
+}
+
 std::string notARegularFile(const std::string &path)
 {
     struct stat st{};
@@ -263,22 +285,11 @@ bool writeWholeFile(const std::string &givenPath, const void *data, size_t size,
     // What stands at the path, through every link.
     struct stat there{};
     const bool exists = ::stat(givenPath.c_str(), &there) == 0;
-    if (exists) {
-        if (!S_ISREG(there.st_mode)) {
-            if (notAFile == NotAFile::WriteInPlace && !S_ISDIR(there.st_mode))
-                return writeInPlace(givenPath, data, size, reason);
-            return refused(notAFileWords(there.st_mode));
-        }
-        if (const std::string why = whyNotWritable(givenPath, there); !why.empty())
-            return refused(why);
-    } else if (errno == ENOENT) {
-        // A link to nothing: a file made through it could be anywhere.
-        struct stat link{};
-        if (::lstat(givenPath.c_str(), &link) == 0 && S_ISLNK(link.st_mode))
-            return refused("a link to " + targetOf(givenPath) + ", which does not exist; the link is left as it is");
-    } else {
-        return refused(std::strerror(errno));
-    }
+    const int err = exists ? 0 : errno;
+    if (exists && !S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode) && notAFile == NotAFile::WriteInPlace)
+        return writeInPlace(givenPath, data, size, reason);
+    if (const std::string why = refusalOf(givenPath, exists, there, err); !why.empty())
+        return refused(why);
     const std::string path = targetOf(givenPath);
     std::string temp = temporaryTemplate(folderOf(path), nameOf(path));
     const int fd = createTemporary(temp);

@@ -39,6 +39,12 @@ bool writeStream(int fd, const void *data, size_t size, std::string *reason = nu
 // regular file but a FIFO", or the system's words ("No such file or directory").
 int openForReading(const std::string &path, std::string *reason = nullptr);
 
+// Why writeWholeFile would leave `path` as it is, refusing the write, in its words: something
+// there that is no regular file, a file that may not be written, a link to nothing; "" when
+// it would write. For a writer of its own kind (a recording that writes as it goes) that
+// keeps the same rules.
+std::string whyNotToWrite(const std::string &path);
+
 // What stands at `path` (a link followed) when it is there and is no regular file, in words
 // ("not a regular file but a FIFO"); "" for a regular file or nothing at all. It looks
 // without opening: a FIFO would wait there for its other end, and a device may act on being

@@ -111,7 +111,9 @@ VARERO_API int32_t vrrPlaySamples(const float *samples, int32_t count, int32_t s
 // card's clock calibration, a factor such as "1.0001" or "-35ppm"; "clock" sets both and reads
 // the input's), "jobms" (virtual-clock slice, 200), "ptt" (none, rts, dtr, cat), "pttport",
 // "rigmodel", "pttspeed" (the CAT port's serial speed, 0 for the rig's default).
-// Read only: "soundstatus", "pttstatus", "pttkeyed" ("1"/"0"), "pttlog", "clockmode"
+// Read only: "soundstatus", "pttstatus", "pttkeyed" ("1" while the transmitter is keyed; "0"
+// also while the engine sends without a PTT that did not open, refused the key or went away;
+// with PTT "none", "1" while the engine keys), "pttlog", "clockmode"
 // ("real"/"virtual"), "settingsfile", "filefault" (what the engine could not read, write, open
 // or key, one line each, "" while all is well: its settings file (kept after mmsDelete), a
 // sound device asked for that did not open, its WAV input; and, from when they happen until

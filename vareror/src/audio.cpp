@@ -293,10 +293,13 @@ size_t CardInput::read(std::vector<float> &out)
 
 WavWriter::WavWriter(const std::string &path, int rate)
 {
-    // A file of its own only: the recording's header is kept current, which takes a file
-    // that seeks, and a FIFO would hold the engine's start until something read from it.
-    if (const std::string what = vareror::files::notARegularFile(path); !what.empty()) {
-        error_ = "cannot write \"" + path + "\": " + what;
+    // The one writer's rules, though the recording is written in place as it goes: a file
+    // of its own only (its header is kept current, which takes a file that seeks, and a
+    // FIFO would hold the engine's start until something read from it), none the operator
+    // made read-only (the superuser's open would empty it), and none made through a link
+    // to nothing (it could be anywhere).
+    if (const std::string why = vareror::files::whyNotToWrite(path); !why.empty()) {
+        error_ = "cannot write \"" + path + "\": " + why;
         return;
     }
     SF_INFO info{};

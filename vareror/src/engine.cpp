@@ -967,7 +967,7 @@ QString Engine::option(const QString &name)
     if (name == "pttkeyed") {
         bool on = false;
         if (!ptt_.queryRig(on))
-            on = ptt_.keyed();
+            on = ptt_.lineKeyed();
         return on ? "1" : "0";
     }
     if (name == "pttlog") {

@@ -155,6 +155,7 @@ void Ptt::release()
         rig_cleanup(asRig(rig_));
         rig_ = nullptr;
     }
+    lineKeyed_ = false;
 }
 
 void Ptt::close()
@@ -177,6 +178,8 @@ bool Ptt::set(bool on)
         if (!done)
             fail((on ? "cannot key " : "cannot release ") + what_ + " (" + hamlibText(r) + ")");
     }
+    if (done)
+        lineKeyed_ = on;
     if (on)
         report();
     return done;

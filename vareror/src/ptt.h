@@ -33,7 +33,11 @@ public:
     // While open: whether its port has gone away (unplugged, a pseudo-terminal's other end
     // closed). A port gone is let go, and the PTT counts as failed from then on.
     bool portGone();
+    // Whether the transmitter is to be keyed (as last set), and whether it is, as far as the
+    // PTT knows: not while its port did not open, refused the key or has gone away. Without
+    // a PTT method the two are one: what is sent keys it, through a VOX.
     bool keyed() const { return keyed_; }
+    bool lineKeyed() const { return lineKeyed_; }
     bool failed() const { return failed_; }
     // The rig's own answer (true when keyed); false without a rig.
     bool queryRig(bool &on);
@@ -44,7 +48,7 @@ private:
     void report();
     void release();
     void *rig_ = nullptr;
-    bool keyed_ = false, failed_ = false, reported_ = false;
+    bool keyed_ = false, lineKeyed_ = false, failed_ = false, reported_ = false;
     std::string method_ = "none", status_ = "PTT: none";
     std::string what_;               // "rts on /dev/ttyUSB0", "CAT, rig model 1 on ..."
     std::string port_;

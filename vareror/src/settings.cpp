@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include <unistd.h>
 
@@ -61,6 +62,42 @@ bool parseClock(const QString &text, double &factor)
     return true;
 }
 
+namespace {
+
+// The keys ("group/key") whose quoted value has no closing quote on its line: the engine
+// writes every value quoted and closed on one line, so such a value was cut short (the
+// settings reader would take what is left of it, or run on into the next lines).
+QStringList cutValues(const QByteArray &bytes)
+{
+    QStringList keys;
+    QString group;
+    for (QByteArray line : bytes.split('\n')) {
+        line = line.trimmed();
+        if (line.startsWith('[') && line.endsWith(']')) {
+            group = QString::fromLatin1(line.mid(1, line.size() - 2));
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QByteArray value = line.mid(equals + 1).trimmed();
+        if (!value.startsWith('"'))
+            continue;
+        bool closed = false;
+        for (qsizetype i = 1; i < value.size() && !closed; ++i) {
+            if (value[i] == '\\')
+                ++i;
+            else
+                closed = value[i] == '"';
+        }
+        if (!closed)
+            keys << (group.isEmpty() ? QString() : group + '/') + QString::fromLatin1(line.left(equals).trimmed());
+    }
+    return keys;
+}
+
+} // namespace
+
 void EngineSettings::load()
 {
     const QString path = filePath();
@@ -96,12 +133,17 @@ void EngineSettings::load()
         return (uchar(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') || uchar(c) == 0x7F;
     });
     QSettings s(path, QSettings::IniFormat);
+    const QStringList cut = cutValues(bytes);
     const EngineSettings d;
     // A value that is there but cannot be read keeps its default, and is named below.
     QStringList unread;
     auto number = [&](const char *key, int fallback, bool (*valid)(int) = nullptr) {
         if (!s.contains(key))
             return fallback;
+        if (cut.contains(key)) {
+            unread << key;
+            return fallback;
+        }
         bool ok = false;
         const int v = s.value(key).toString().trimmed().toInt(&ok);
         if (ok && (!valid || valid(v)))
@@ -109,9 +151,15 @@ void EngineSettings::load()
         unread << key;
         return fallback;
     };
+    auto text = [&](const char *key, const QString &fallback) {
+        if (!cut.contains(key))
+            return s.value(key, fallback).toString();
+        unread << key;
+        return fallback;
+    };
     auto clockOf = [&](const char *key, const QString &fallback) {
         double f = 1.0;
-        if (parseClock(s.value(key, fallback).toString(), f))
+        if (!cut.contains(key) && parseClock(s.value(key, fallback).toString(), f))
             return f;
         unread << key;
         return parseClock(fallback, f) ? f : 1.0;
@@ -120,32 +168,38 @@ void EngineSettings::load()
     txWord = number("engine/txControl", d.txWord);
     tuneWord = number("engine/tuneControl", d.tuneWord);
     lms = number("engine/lms", d.lms, [](int v) { return v >= 0 && v <= 2; });
-    fskId = s.value("engine/fskId", d.fskId).toString();
+    fskId = text("engine/fskId", d.fskId);
     lastRxMode = number("engine/lastRxMode", d.lastRxMode);
-    input = s.value("sound/input", d.input).toString();
-    output = s.value("sound/output", d.output).toString();
+    input = text("sound/input", d.input);
+    output = text("sound/output", d.output);
     rate = number("sound/rate", d.rate, validRate);
     clock = clockOf("sound/clock", "1");
     // A file from before the output had a calibration of its own: both ends share one.
     txClock = clockOf("sound/txClock", QString::number(clock, 'g', 12));
-    ptt = s.value("ptt/method", d.ptt).toString();
+    ptt = text("ptt/method", d.ptt);
     if (!validPttMethod(ptt)) {
         unread << "ptt/method";
         ptt = d.ptt;
     }
-    pttPort = s.value("ptt/port", d.pttPort).toString();
+    pttPort = text("ptt/port", d.pttPort);
     rigModel = number("ptt/rigModel", d.rigModel);
     pttSpeed = number("ptt/speed", d.pttSpeed, validSerialSpeed);
 
-    // A file damaged (lines that are no settings, values of no use) is said, with what of it
-    // was lost: the settings it no longer holds are at their defaults from now on.
-    const bool damaged = controlBytes || s.status() != QSettings::NoError;
-    if (!damaged && unread.isEmpty())
-        return;
+    // A file damaged (lines that are no settings, values of no use, a file cut short) is
+    // said, with what of it was lost: the settings it no longer holds are at their defaults
+    // from now on. The engine always writes every key; a file cut at a line's end reads
+    // without a fault but lacks the keys after the cut. Only the keys added since the first
+    // files were written may be missing from a whole file: ptt/speed and sound/txClock.
     static const char *const keys[] = {"engine/fskId", "engine/lastRxMode", "engine/lms", "engine/rxControl",
                                        "engine/tuneControl", "engine/txControl", "ptt/method", "ptt/port",
                                        "ptt/rigModel", "ptt/speed", "sound/clock", "sound/input", "sound/output",
                                        "sound/rate", "sound/txClock"};
+    const bool keyMissing = std::any_of(std::begin(keys), std::end(keys), [&](const char *key) {
+        return !s.contains(key) && std::strcmp(key, "ptt/speed") != 0 && std::strcmp(key, "sound/txClock") != 0;
+    });
+    const bool damaged = controlBytes || s.status() != QSettings::NoError || keyMissing;
+    if (!damaged && unread.isEmpty())
+        return;
     if (damaged)
         for (const char *key : keys)
             if (!s.contains(key) && !unread.contains(key))

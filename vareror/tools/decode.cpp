@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 using namespace vareror::core;
 
 namespace {
@@ -269,9 +271,11 @@ int runDecode(int argc, char **argv)
         return fail("a notch at " + QString::number(args.notchHz).toStdString() + " Hz lies above half the rate of " + in);
     // Only the last folder is made: a mistyped path makes no folders anywhere else.
     const QFileInfo folder(QDir::cleanPath(outDir));
-    if (!folder.isDir() && !QDir().mkdir(folder.filePath()))
-        return fail("cannot create the folder " + args.files[1] +
-                    (QFileInfo(folder.absolutePath()).isDir() ? std::string() : ": the folder it is in does not exist"));
+    if (!folder.isDir() && ::mkdir(QFile::encodeName(folder.filePath()).constData(), 0777) != 0) {
+        const int err = errno;
+        return fail("cannot create the folder " + args.files[1] + ": " +
+                    (err == ENOENT ? "the folder it is in does not exist" : std::strerror(err)));
+    }
 
     Receiver rx(sf.rate());
     RxOptions o = rx.options();

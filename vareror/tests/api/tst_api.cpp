@@ -559,7 +559,8 @@ private slots:
     }
 
     // A PTT that cannot be keyed is reported to the program once per transmission, naming
-    // the port and the reason, and the picture still goes out.
+    // the port and the reason, and the picture still goes out, with "pttkeyed" saying the
+    // transmitter is not keyed.
     void pttMissingPort()
     {
         startEngine("ptt", "rts");
@@ -575,6 +576,7 @@ private slots:
         dup2(fileno(f), 2);
         QCOMPARE(mmsSendPic(1), 1);
         QCOMPARE(QByteArray(vrrGetOption("filefault")), told);
+        QCOMPARE(QByteArray(vrrGetOption("pttkeyed")), QByteArray("0"));
         QCOMPARE(mmsDoJob(1), VRR_STATUS_SENDING);
         QCOMPARE(QByteArray(vrrGetOption("filefault")), told); // handed out by that job
         const int end1 = jobsUntilEnd(200).back();
@@ -595,7 +597,8 @@ private slots:
     }
 
     // A CAT port that goes away during a transmission (the far end of a pseudo-terminal
-    // closed under it) is reported once, naming the port; the picture goes out to its end.
+    // closed under it) is reported once, naming the port, and the transmitter is no longer
+    // said to be keyed; the picture goes out to its end.
     void pttPortGoesAwayWhileSending()
     {
         const int far = posix_openpt(O_RDWR | O_NOCTTY);
@@ -612,6 +615,7 @@ private slots:
         QCOMPARE(mmsDoJob(1), VRR_STATUS_SENDING);
         QCOMPARE(QByteArray(vrrGetOption("filefault")),
                  "Sending without PTT: CAT, rig model 1038 on " + port + " went away (the port is gone)");
+        QCOMPARE(QByteArray(vrrGetOption("pttkeyed")), QByteArray("0"));
         QCOMPARE(jobsUntilEnd(400).back(), VRR_STATUS_ENDED);
         QCOMPARE(QByteArray(vrrGetOption("filefault")), QByteArray());
         QVERIFY(readWav(wavPath()).size() > size_t(8 * 11025));
@@ -846,8 +850,10 @@ private slots:
         mmsSetFSKID("DL1ABC");
         QVERIFY(vrrSetOption("rate", "44100"));
         QVERIFY(vrrSetOption("clock", "-35ppm"));
+        // (a port made up in the test's own folder: no test opens a device of the machine's)
+        const QString port = dir_->filePath("ttyS9");
         QVERIFY(vrrSetOption("ptt", "DTR"));
-        QVERIFY(vrrSetOption("pttport", "/dev/ttyS9"));
+        QVERIFY(vrrSetOption("pttport", port.toLocal8Bit().constData()));
         QVERIFY(vrrSetOption("input", "loopback"));
         QVERIFY(!vrrSetOption("rate", "22050"));
         QVERIFY(!vrrSetOption("clock", "fast"));
@@ -871,7 +877,7 @@ private slots:
         QCOMPARE(QByteArray(vrrGetOption("rate")), QByteArray("44100"));
         QCOMPARE(std::stod(vrrGetOption("clock")), 1.0 - 35e-6);
         QCOMPARE(QByteArray(vrrGetOption("ptt")), QByteArray("dtr"));
-        QCOMPARE(QByteArray(vrrGetOption("pttport")), QByteArray("/dev/ttyS9"));
+        QCOMPARE(QString(vrrGetOption("pttport")), port);
         QCOMPARE(QByteArray(vrrGetOption("input")), QByteArray("loopback"));
         QCOMPARE(mmsGetMode(0), 6);
         QCOMPARE(mmsDelete(), 1);
@@ -945,6 +951,67 @@ private slots:
         QVERIFY(QByteArray(vrrGetOption("filefault")).contains("it was not read and is left as it is"));
     }
 
+    // A settings file cut short at a line's end reads without a fault of the reader's: the
+    // keys after the cut are missing, and a value cut inside its quotes is no value. Both
+    // are said at the start, naming the settings at their defaults, and what was read is
+    // kept (written back, too). A whole file from before the newer keys is no damage.
+    void settingsFileCutShort_data()
+    {
+        QTest::addColumn<int>("lines"); // the whole lines kept; -1: all but the newer keys
+        QTest::addColumn<QByteArray>("rest"); // what is left of the next line
+        QTest::addColumn<QString>("lost");
+        QTest::newRow("engine's lines alone") << 7 << QByteArray()
+                                              << "ptt/method, ptt/port, ptt/rigModel, ptt/speed, sound/clock, "
+                                                 "sound/input, sound/output, sound/rate, sound/txClock";
+        QTest::newRow("sound's lines gone") << 14 << QByteArray()
+                                            << "sound/clock, sound/input, sound/output, sound/rate, sound/txClock";
+        QTest::newRow("cut in a value") << 16 << QByteArray("input=\"no")
+                                        << "sound/input, sound/output, sound/rate, sound/txClock";
+        QTest::newRow("before the newer keys") << -1 << QByteArray() << QString();
+    }
+
+    void settingsFileCutShort()
+    {
+        QFETCH(int, lines);
+        QFETCH(QByteArray, rest);
+        QFETCH(QString, lost);
+        const QString ini = dir_->filePath("Tovaro/vareror.ini");
+        const QString port = dir_->filePath("ttyUSB0");
+        startEngine();
+        mmsSetRxControl(0x2110008F);
+        mmsSetFSKID("DL1ABC");
+        QVERIFY(vrrSetOption("pttport", port.toLocal8Bit().constData()));
+        QVERIFY(vrrSetOption("clock", "-35ppm"));
+        QCOMPARE(mmsDelete(), 1);
+        QList<QByteArray> whole = fileBytes(ini).split('\n');
+        QCOMPARE(whole.size(), 21);
+        QCOMPARE(whole[16], QByteArray("input=\"none\""));
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (lines < 0) {
+                whole.removeIf([](const QByteArray &line) { return line.startsWith("speed=") || line.startsWith("txClock="); });
+                f.write(whole.join('\n'));
+            } else {
+                f.write(whole.mid(0, lines).join('\n') + '\n' + rest);
+            }
+        }
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QCOMPARE(QString(vrrGetOption("filefault")),
+                 lost.isEmpty() ? QString()
+                                : ini + " is damaged: " + lost +
+                                      " were not found or could not be read, and are at their default; the rest was read");
+        QCOMPARE(mmsSetRxControl(-1), 0x2110008F);
+        QCOMPARE(QByteArray(mmsSetFSKID(nullptr)), QByteArray("DL1ABC"));
+        QCOMPARE(QString(vrrGetOption("pttport")), lines == 7 ? QString() : port);
+        QCOMPARE(QByteArray(vrrGetOption("input")), lost.contains("sound/input") ? QByteArray("default") : QByteArray("none"));
+        QCOMPARE(std::stod(vrrGetOption("clock")), lost.contains("sound/clock") ? 1.0 : 1.0 - 35e-6);
+        QCOMPARE(mmsDelete(), 1);
+        const QSettings written(ini, QSettings::IniFormat);
+        QCOMPARE(written.value("engine/rxControl").toInt(), 0x2110008F);
+        QCOMPARE(written.value("ptt/port").toString(), lines == 7 ? QString() : port);
+    }
+
     // A settings file damaged in part keeps what could be read, and says what could not; a
     // FIFO in its place or in the WAV input's or output's holds nothing up, is said, and stays.
     void damagedOrNoFilesAtTheEnginesPlaces()
@@ -987,6 +1054,49 @@ private slots:
                  said.constData());
         QCOMPARE(mmsDelete(), 1);
         QVERIFY(QFileInfo(ini).isFile() == false && QFileInfo::exists(ini));
+    }
+
+    // The WAV output keeps the one writer's rules: a recording the operator made read-only is
+    // not emptied (the superuser's open would empty it), and a link to nothing makes no file
+    // where it points; each is left as it is and said, and the engine runs without the output.
+    void wavOutputLeavesWhatIsNotItsToWrite_data()
+    {
+        QTest::addColumn<bool>("link");
+        QTest::newRow("read-only") << false;
+        QTest::newRow("link to nothing") << true;
+    }
+
+    void wavOutputLeavesWhatIsNotItsToWrite()
+    {
+        QFETCH(bool, link);
+        QTemporaryDir outside;
+        const QString target = link ? outside.filePath("elsewhere.wav") : dir_->filePath("ro.wav");
+        const QString out = link ? dir_->filePath("linked.wav") : target;
+        const QByteArray held = "RIFF the operator's recording";
+        if (link) {
+            QVERIFY(QFile::link(target, out));
+        } else {
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(held);
+            f.close();
+            QVERIFY(QFile::setPermissions(out, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        }
+        startEngine();
+        QVERIFY(vrrSetOption("output", ("wav:" + out).toLocal8Bit().constData()));
+        QCOMPARE(mmsSendTone(1500), 1);
+        mmsDoJob(1);
+        mmsSendStop();
+        const QByteArray why = link ? ("a link to " + target + ", which does not exist; the link is left as it is").toLocal8Bit()
+                                    : QByteArray("the file is read-only");
+        QCOMPARE(QByteArray(vrrGetOption("filefault")), "The sound output cannot write \"" + out.toLocal8Bit() + "\": " + why);
+        QCOMPARE(mmsDelete(), 1);
+        if (link) {
+            QVERIFY(QFileInfo(out).isSymLink());
+            QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        } else {
+            QCOMPARE(fileBytes(out), held);
+        }
     }
 
     // A WAV input whose header lies: an absurd rate or channel count is refused with the

@@ -15,6 +15,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -130,7 +131,9 @@ private slots:
 
     // Standard output, a FIFO and a device take the WAV file as a stream, in place, and stay
     // what they are; a device that takes nothing (as a full disk) fails with the system's
-    // words. Decode makes its output folder, never the folders above it.
+    // words. A link to a file that is not there is refused, and nothing is made where it
+    // points. Decode makes its output folder, never the folders above it, and says why it
+    // could not.
     void streamsAndFolders()
     {
         QTemporaryDir dir;
@@ -157,21 +160,41 @@ private slots:
         struct stat st {};
         QVERIFY(::stat(QFile::encodeName(fifo).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
 
-        const QString full = dir.filePath("full");
-        if (::mknod(QFile::encodeName(full).constData(), S_IFCHR | 0666, makedev(1, 7)) == 0) { // the full device
-            const Result r = run(args + QStringList{full});
-            QVERIFY(r.code != 0);
-            QVERIFY2(r.err.contains("No space left on device"), qPrintable(r.err));
-            QVERIFY(::stat(QFile::encodeName(full).constData(), &st) == 0 && S_ISCHR(st.st_mode));
-        }
-
-        Result r = run({"decode", dir_.filePath("grey.wav"), dir.filePath("none/out/")});
+        QTemporaryDir outside;
+        const QString linked = dir.filePath("linked.wav");
+        QVERIFY(QFile::link(outside.filePath("x.wav"), linked));
+        Result r = run(args + QStringList{linked});
         QVERIFY(r.code != 0);
-        QVERIFY2(r.err.contains("the folder it is in does not exist"), qPrintable(r.err));
+        QVERIFY2(r.err.contains("a link to " + outside.filePath("x.wav") + ", which does not exist; the link is left as it is"),
+                 qPrintable(r.err));
+        QVERIFY(QFileInfo(linked).isSymLink());
+
+        r = run({"decode", dir_.filePath("grey.wav"), dir.filePath("none/out/")});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains("cannot create the folder " + dir.filePath("none/out/") + ": the folder it is in does not exist"),
+                 qPrintable(r.err));
         QVERIFY(!QFileInfo::exists(dir.filePath("none")));
+        QVERIFY(QFile::link(outside.filePath("pictures"), dir.filePath("linked")));
+        r = run({"decode", dir_.filePath("grey.wav"), dir.filePath("linked/")});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains("cannot create the folder " + dir.filePath("linked/") + ": File exists"), qPrintable(r.err));
+        QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         r = run({"decode", dir_.filePath("grey.wav"), dir.filePath("out/")});
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QVERIFY(QFileInfo::exists(dir.filePath("out/grey_1_B_W_8.png")));
+
+        // (last: a folder that holds no devices skips it)
+        const QByteArray full = QFile::encodeName(dir.filePath("full"));
+        if (::mknod(full.constData(), S_IFCHR | 0666, makedev(1, 7)) != 0) // the full device
+            QSKIP("a device node cannot be made here (needs the superuser)");
+        const int fd = ::open(full.constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            QSKIP("the temporary folder's file system opens no device nodes (mounted nodev)");
+        ::close(fd);
+        r = run(args + QStringList{dir.filePath("full")});
+        QVERIFY(r.code != 0);
+        QVERIFY2(r.err.contains("No space left on device"), qPrintable(r.err));
+        QVERIFY(::stat(full.constData(), &st) == 0 && S_ISCHR(st.st_mode));
     }
 
     // The help names every argument a command needs, the output folder of decode too.
