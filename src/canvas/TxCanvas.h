@@ -161,9 +161,10 @@ public:
     void Label56_MouseDown(int button, int shift, double x, double y);
 
     // Pattern Fill's pass: every pixel of the drawing colour (fontRecord element 7) takes
-    // Picture2's pixel at its place, or fillColour while sharedCounter is 201, below the
-    // header canvas's rows while a header is made. Image13 holds the picture from before,
-    // Image14 the one after; the tool is off afterwards.
+    // Picture2's pixel at its place, or fillColour while the text room's shared counter is
+    // kFillColourPicked (TextRoom::fillColourPicked), below the header canvas's rows while a
+    // header is made. Image13 holds the picture from before, Image14 the one after; the tool
+    // is off afterwards.
     void patternfill();
     // The two colours mixed per component at blendPercent / blendRest.
     quint32 blendcolor(quint32 colourA, quint32 colourB) const;
@@ -392,7 +393,7 @@ private:
     double drawnExtentBottom = 0;
     double drawnExtentLeft = 0;
     double drawnExtentRight = 0;
-    qint32 fillColour_ = 0;      // patternfill paints it while sharedCounter is 201
+    qint32 fillColour_ = 0;      // patternfill paints it while the shared counter is kFillColourPicked
     double trailX_ = 0;
     double trailY_ = 0;
     qint32 stepModeColour = 0;   // 255 while the shadow colour box's step mode is on
