@@ -62,6 +62,43 @@ void TxCanvas::keepScreenAsClean() { form_.Image6->setPicture(form_.Picture1->Im
 void TxCanvas::keepCommittedAsClean() { form_.Image6->setPicture(form_.Picture1->Picture()); }
 void TxCanvas::setCleanPicture(const QImage& picture) { form_.Image6->setPicture(picture); }
 void TxCanvas::restoreCleanPicture() { form_.Picture1->setPicture(form_.Image6->Picture()); }
+void TxCanvas::startTakeBackFrom(const QImage& picture) { form_.Image13->setPicture(picture); }
+
+namespace {
+// A picture box painted over with a picture at the TX picture's size in its scale, the
+// drawing becoming its picture.
+void cover(platform::PictureBox* box, const QImage& picture)
+{
+    box->setAutoRedraw(true);
+    box->PaintPicture(picture, 0, 0, kTxWidth, kTxHeight);
+    box->setPicture(box->Image());
+    box->setAutoRedraw(false);
+}
+} // namespace
+
+void TxCanvas::coverTxScreen(const QImage& picture) { cover(form_.Picture1, picture); }
+
+void TxCanvas::putCleanPictureAside()
+{
+    platform::PictureBox* work = form_.Picture3;
+    work->setBoxSize(int(kTxWidth), int(kTxHeight));
+    cover(work, form_.Image6->Picture());
+}
+
+void TxCanvas::takeCleanPictureBack() { setCleanPicture(form_.Picture3->Picture()); }
+
+void TxCanvas::scaleToTxPicture(platform::StepRunner& steps)
+{
+    interfaces::Form& f = form_;
+    steps.step(QStringLiteral("Picture1"), [&] {
+        f.Picture1->setScaleWidth(kTxWidth);
+        cover(f.Picture1, f.Image6->Picture());
+    });
+    steps.step(QStringLiteral("Picture2"), [&] {
+        f.Picture2->setScaleWidth(kTxWidth);
+        cover(f.Picture2, f.Picture2->Picture());
+    });
+}
 
 void TxCanvas::resetDrawnExtent()
 {

@@ -201,6 +201,11 @@ public:
     void keepCommittedAsClean() override;
     void setCleanPicture(const QImage& picture) override;
     void restoreCleanPicture() override;
+    void startTakeBackFrom(const QImage& picture) override;
+    void coverTxScreen(const QImage& picture) override;
+    void putCleanPictureAside() override;
+    void takeCleanPictureBack() override;
+    void scaleToTxPicture(platform::StepRunner& steps) override;
     // The pending overlay or picture-in-picture from Picture3 onto Picture1's persistent
     // layer, scaled, turned and keyed by the placement state below; `addend` is added to
     // rotateFlags (0 / 1 while pending in Pic in Pic / Overlays, 2 / 3 at the commit).

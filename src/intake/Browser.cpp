@@ -382,6 +382,13 @@ void Intake::Label13_Click()
     form.Picture13->setAutoRedraw(false);
 }
 
+void Intake::showNextBrowserPage(platform::StepRunner& steps)
+{
+    platform::FileListBox& list = *form_.File1;
+    steps.step(QStringLiteral("File1"), [&] { list.setListIndex(list.ListIndex()); });
+    steps.step(QStringLiteral("Label13_Click"), [&] { Label13_Click(); });
+}
+
 void Intake::Label27_Click()
 {
     interfaces::Form& form = form_;

@@ -45,6 +45,7 @@ public:
     void Command27_Click(); // "Cancel" of the picture-adjust panel
     void Label17_Click();   // "With Crop": browser thumbnails dropped on the TX screen go through the crop dialog
     void Label13_Click();   // " >>>> Next 4": the browser's four-thumbnail loader
+    void showNextBrowserPage(platform::StepRunner& steps) override;
     void Label27_Click();   // "<<<< Prev  4"
     // Press feedback of " >>>> Next 4" and "<<<< Prev  4".
     void Label13_MouseDown(int button);

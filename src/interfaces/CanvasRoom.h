@@ -4,7 +4,7 @@
 #include <QString>
 
 class QImage;
-namespace platform { class OptionButton; class RandomSource; class ShapeControl; }
+namespace platform { class OptionButton; class RandomSource; class ShapeControl; class StepRunner; }
 
 namespace interfaces {
 
@@ -67,6 +67,20 @@ public:
     virtual void setCleanPicture(const QImage& picture) = 0;
     // The clean picture back as the TX screen's committed picture.
     virtual void restoreCleanPicture() = 0;
+    // The take-back copy starts as `picture` (the start-up gives it the picture the last
+    // run ended with on the TX screen, the splash over it).
+    virtual void startTakeBackFrom(const QImage& picture) = 0;
+    // The TX screen covered with `picture`, stretched over the whole of it, and committed
+    // (the exit leaves the splash there, which the picture store keeps).
+    virtual void coverTxScreen(const QImage& picture) = 0;
+    // The start-up's layout: the clean picture put aside in the work buffer (at the TX
+    // picture's size) while Undo and the header panels run, and taken back afterwards; the
+    // TX screen and the overlay buffer as many units wide as the TX picture, their content
+    // drawn anew at that scale (the screen from the clean picture, the buffer from its own
+    // picture), each a step of `steps`.
+    virtual void putCleanPictureAside() = 0;
+    virtual void takeCleanPictureBack() = 0;
+    virtual void scaleToTxPicture(platform::StepRunner& steps) = 0;
     // The overlay held in Picture2 drawn see-through onto the TX screen at the element's
     // corner, scaled to the element; nothing is committed.
     virtual void turntransparent() = 0;

@@ -9,7 +9,7 @@
 
 class QImage;
 
-namespace platform { class Picbuf; }
+namespace platform { class Picbuf; class StepRunner; }
 
 namespace interfaces {
 
@@ -24,6 +24,10 @@ public:
     // The browser's folder list moved to `folder`, its file list following; a folder the
     // list cannot show leaves both where they were. The folder the list then shows.
     virtual QString browseToFolder(const QString& folder) = 0;
+    // The file list's selection taken again and the four thumbnails from it shown, as
+    // " >>>> Next 4" shows them (the start-up's layout does it while the panel is open),
+    // each a step of `steps`.
+    virtual void showNextBrowserPage(platform::StepRunner& steps) = 0;
     // "RX>TX": the received picture onto the TX screen.
     virtual void Command51_Click() = 0;
     // The adjust panel: opened and closed, placed, started on a picture, accepted.

@@ -85,6 +85,19 @@ void Qso::giveBackTxPicture()
     canvas.commitTxScreen();
 }
 
+void Qso::leaveHeaderMaking()
+{
+    giveBackTxPicture();
+    form_.makeheader->setChecked(false);
+    form_.makeheader16->setChecked(false);
+}
+
+void Qso::restoreHeaderBox(int box, const QImage& picture)
+{
+    if (platform::PictureBox* header = form_.headerBox(box))
+        header->setPicture(picture);
+}
+
 void Qso::placeHeaderPanel(int top, int height, bool large)
 {
     interfaces::Form& form = form_;

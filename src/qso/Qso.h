@@ -63,6 +63,8 @@ public:
     // The TX picture from before header making, committed; nothing kept (no header was
     // made this run) leaves the screen as it is.
     void giveBackTxPicture();
+    void leaveHeaderMaking() override;
+    void restoreHeaderBox(int box, const QImage& picture) override;
 
     // ---- what the settings file and the setup dialog keep ----
     // The own call sign; the band or frequency and the report the QSL block prints; the

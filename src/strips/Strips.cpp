@@ -62,6 +62,23 @@ void Strips::storePicture(int element, const QImage& picture)
         favouritePictures_[element] = picture;
 }
 
+void Strips::showStoredPictures(platform::StepRunner& steps)
+{
+    interfaces::Form& form = form_;
+    auto show = [&](platform::ImageBox* control, int element) {
+        if (const QImage picture = storedPicture(element); !picture.isNull())
+            steps.step(control->objectName(), [&] { control->setPicture(picture); });
+    };
+    show(form.Image2, 1);
+    show(form.Image3, 2);
+    show(form.Image5, 3);
+    show(form.Image4, 4);
+    show(form.Image12, 35);
+    show(form.Image17, 36);
+    show(form.Image18, 37);
+    show(form.Image19, 38);
+}
+
 // ---------------------------------------------------------------- categories and pages
 
 Strips::Category Strips::category() const
