@@ -264,14 +264,12 @@ void TxCanvas::Picture1_DragOver(QWidget*, double, double, int state)
             for (int slot = 1; slot <= interfaces::kBrowserSlots; ++slot)
                 f.thumbnailFor(interfaces::browserSlotCode(slot))->setDragIcon(screenCursor);
         if (isOn(f.Label32) || isOn(f.Label38))
-            for (int n = 1; n <= 12; ++n)
-                platform::DragManager::setDragIcon(f.swatch(n), screenCursor);
+            f.text().showSwatchesAsFill(screenCursor);
     }
-    const QPixmap textCursor = platform::dragIcon(platform::DragIcon::Text);
     if (dragSource == dragCallSign)
-        platform::DragManager::setDragIcon(f.Text3, textCursor);
+        f.qso().showCallSignDragAsText(true);
     if (dragSource == dragFskIdText)
-        platform::DragManager::setDragIcon(f.Label56, textCursor);
+        f.engine().showFskIdDragAsText(true);
     if (dragSource == dragTxPicture)
         f.Picture1->setDragIcon(platform::dragIcon(platform::DragIcon::Carry));
     // The TX picture over itself keeps the no-drop cursor it was just given.
@@ -297,11 +295,13 @@ void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
         resetDrawnExtent();
         auto& engine = f.engine();
         engine.targetWholeModePicture();
-        if (dragSource == dragCallSign)
-            textDrop(f.Text3, f.Text3->text(), x, y);
-        else if (dragSource == dragFskIdText)
-            textDrop(f.Label56, f.Label56->caption(), x, y);
-        else
+        if (dragSource == dragCallSign) {
+            f.qso().showCallSignDragAsText(false);
+            textDrop(f.Text3->text(), x, y);
+        } else if (dragSource == dragFskIdText) {
+            f.engine().showFskIdDragAsText(false);
+            textDrop(f.Label56->caption(), x, y);
+        } else
             ended = false;
     });
     if (ended)
@@ -399,11 +399,10 @@ void TxCanvas::patternFillDrop(double x, double y)
 
 // The call sign or the received identification waits as a text element at the drop
 // point; the engine keeps the committed picture, without the text, until SET.
-void TxCanvas::textDrop(QWidget* source, const QString& text, double x, double y)
+void TxCanvas::textDrop(const QString& text, double x, double y)
 {
     interfaces::Form& f = form_;
     auto& tt = f.text();
-    platform::DragManager::setDragIcon(source, platform::dragIcon(platform::DragIcon::Neutral));
     markElementPending();
     tt.setTextToDraw(text);
     placeTextAt(x, y);

@@ -310,7 +310,9 @@ private:
     void globe();
     // The commit of a whole-picture item: committed, copied, pushed to the engine.
     void thingCommitTail();
-    void textDrop(QWidget* source, const QString& text, double x, double y);
+    // The dragged text waits as an element at the drop point (the caller shows its drag
+    // cursor plain again first).
+    void textDrop(const QString& text, double x, double y);
     // The dragged header box painted at the top (drop above row 200) or the bottom,
     // committed at once and remembered as the header.
     void headerDrop(double y);

@@ -41,6 +41,9 @@ public:
     // A call sign received (the FSK ID) into the call-sign box, which looks it up in the
     // log as its text changes.
     virtual void showReceivedCall(const QString& call) = 0;
+    // The call sign's drag cursor: the text cursor while it is dragged over the TX screen,
+    // where it drops as text, its plain outline otherwise.
+    virtual void showCallSignDragAsText(bool asText) = 0;
 
 protected:
     ~QsoRoom() = default;

@@ -287,6 +287,12 @@ void Qso::Text3_MouseDown(int, int, double, double)
     platform::DragManager::instance().begin(form_.Text3);
 }
 
+void Qso::showCallSignDragAsText(bool asText)
+{
+    platform::DragManager::setDragIcon(form_.Text3,
+                                       platform::dragIcon(asText ? platform::DragIcon::Text : platform::DragIcon::Neutral));
+}
+
 void Qso::headerBoxMouseDown(int number, int)
 {
     platform::PictureBox* box = form_.headerBox(number);

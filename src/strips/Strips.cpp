@@ -7,6 +7,7 @@
 #include "interfaces/Form.h"
 #include "interfaces/IntakeRoom.h"
 #include "interfaces/QsoRoom.h"
+#include "interfaces/TextRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/runtime/AppFolder.h"
 #include "platform/runtime/StepRunner.h"
@@ -315,11 +316,10 @@ void Strips::iconoff()
     if (QWidget* carrier = pictureCarrier(form_, code))
         platform::DragManager::setDragIcon(carrier, platform::dragIcon(platform::DragIcon::Carry));
     else if (code == interfaces::dragCallSign)
-        platform::DragManager::setDragIcon(form_.Text3, platform::dragIcon(platform::DragIcon::Neutral));
+        form_.qso().showCallSignDragAsText(false);
     else if (code == interfaces::dragFskIdText)
-        platform::DragManager::setDragIcon(form_.Label56, platform::dragIcon(platform::DragIcon::Neutral));
-    for (int n = 1; n <= 12; ++n)
-        platform::DragManager::setDragIcon(form_.swatch(n), platform::dragIcon(platform::DragIcon::Carry));
+        form_.engine().showFskIdDragAsText(false);
+    form_.text().showSwatchesCarried();
 }
 
 // ---------------------------------------------------------------- the slots as drop targets

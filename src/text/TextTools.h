@@ -169,6 +169,8 @@ public:
     // alone while a header is made the header's background (headercolor); the right
     // button makes it the text back colour. The pending element is drawn again.
     void swatchMouseDown(int number, int button, int shift);
+    void showSwatchesAsFill(const QPixmap& fillCursor) override;
+    void showSwatchesCarried() override;
     // The text colour and the text back colour shown: on the TX screen and on their
     // indicators (Label25, Label45); the back colour is also the shadow's and the styled
     // texts' second colour.
