@@ -154,6 +154,20 @@ void Intake::Command34_Click()
 
 void Intake::moveBrowserPanel(QPoint place) { form_.Frame2->move(place); }
 
+QStringList Intake::listFolder(const QString& folder)
+{
+    platform::FileListBox& list = *form_.File2;
+    list.setPath(folder);
+    return list.filePaths();
+}
+
+QStringList Intake::listFolderAgain()
+{
+    platform::FileListBox& list = *form_.File2;
+    list.Refresh();
+    return list.filePaths();
+}
+
 QString Intake::browseToFolder(const QString& folder)
 {
     try {

@@ -168,6 +168,8 @@ public:
     // files dropped from the desktop, so that none replaces a picture held by the
     // adjustment buffers.
     platform::Picbuf& fileLoader() override { return *picbufFile_; }
+    QStringList listFolder(const QString& folder) override;
+    QStringList listFolderAgain() override;
 
     // The picture-adjust panel Frame9: opened over the received picture here, over the TX
     // picture by the canvas's Command13_Click; closed by Accept, Cancel or a second press.

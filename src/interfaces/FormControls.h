@@ -273,7 +273,7 @@ struct FormControls {
     platform::DriveListBox* Drive1 = nullptr;
     platform::DirListBox* Dir1 = nullptr;
     platform::FileListBox* File1 = nullptr;
-    platform::FileListBox* File2 = nullptr;       // hidden: the strip's and auto-save folders' list
+    platform::FileListBox* File2 = nullptr;       // hidden: the intake's folder list (the strip and the auto-save read folders through it)
     platform::Label* Label13 = nullptr;           // " >>>> Next 4"
     platform::Label* Label27 = nullptr;           // "<<<< Prev  4"
     platform::Label* Label17 = nullptr;           // "With Crop"

@@ -6,6 +6,7 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QImage;
 
@@ -50,6 +51,13 @@ public:
     virtual void picturecorrectaspect() = 0;
     // A picture into the overlay work buffer Picture3, which takes the picture's size.
     virtual void putWorkPicture(const QImage& picture) = 0;
+    // The hidden file list (File2) is the intake's: the strip reads its category's folder
+    // through it. The files of `folder` as listed now (every name, in the list's order), as
+    // full paths; a folder that cannot be listed throws and the list stays as it was. Then
+    // the folder listed last, read again: a file that came meanwhile counts, none are left
+    // when the folder has gone.
+    virtual QStringList listFolder(const QString& folder) = 0;
+    virtual QStringList listFolderAgain() = 0;
     // The picture buffer that loads files dropped from the desktop.
     virtual platform::Picbuf& fileLoader() = 0;
     // Where a file dialog that names no folder opens.

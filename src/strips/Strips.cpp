@@ -21,6 +21,8 @@
 #include "platform/widgets/ImageBox.h"
 #include "platform/widgets/PictureBox.h"
 
+#include <QFileInfo>
+
 #include <algorithm>
 
 namespace strips {
@@ -182,7 +184,7 @@ QString Strips::categoryFolder(Category category) const
     return QString();
 }
 
-// Page p of a file category shows File2's entries N - 1 - 7(p - 1) down to N - 7p, the
+// Page p of a file category shows the folder's files N - 1 - 7(p - 1) down to N - 7p, the
 // newest (the last dated name) at the top. Each slot records the file it shows, which is
 // what the trash can deletes: positions in the list move as files come and go.
 void Strips::reloadStrip()
@@ -204,12 +206,10 @@ void Strips::reloadStrip()
     // file dialogs then start from; the auto-save folder leaves them where they were.
     if (shown != Category::RxPictures)
         form.intake().setDialogFolder(platform::appFolder());
-    platform::FileListBox& list = *form.File2;
+    auto& intake = form.intake();
+    QStringList files;
     // A folder that cannot be listed shows nothing, not the folder listed before.
-    const bool listed = steps.step(QStringLiteral("File2"), [&] {
-        list.setPath(categoryFolder(shown));
-        list.Refresh();
-    });
+    const bool listed = steps.step(QStringLiteral("File2"), [&] { files = intake.listFolder(categoryFolder(shown)); });
     for (int k = 1; k <= 7; ++k) {
         form.thumbnailFor(stripSlotCode(k))->setPicture(QImage());
         stripSlotPath_[k].clear();
@@ -218,21 +218,18 @@ void Strips::reloadStrip()
         return;
     const int page = form.HScroll2->value();
     for (int k = 1; k <= 7; ++k) {
-        const int count = list.ListCount();
+        const int count = int(files.size());
         const int i = (count - k) - (page - 1) * 7;
-        if (i < 0 || i >= count) {
-            list.setListIndex(-1);
+        if (i < 0 || i >= count)
             return;
-        }
-        list.setListIndex(i);
-        const QString path = list.filePath();
+        const QString path = files.at(i);
         // A file that is no picture leaves its slot empty; the ones after it keep their places.
-        steps.step(list.FileName(), [&] {
+        steps.step(QFileInfo(path).fileName(), [&] {
             form.thumbnailFor(stripSlotCode(k))->setPicture(platform::LoadPicture(path));
         });
         stripSlotPath_[k] = path;
         // Listed again before the next slot: a file that came meanwhile counts.
-        steps.step(QStringLiteral("Refresh"), [&] { list.Refresh(); });
+        steps.step(QStringLiteral("Refresh"), [&] { files = intake.listFolderAgain(); });
     }
 }
 
