@@ -210,6 +210,8 @@ public:
     // layer, scaled, turned and keyed by the placement state below; `addend` is added to
     // rotateFlags (0 / 1 while pending in Pic in Pic / Overlays, 2 / 3 at the commit).
     void drawElement(int addend);
+    void takeInForPlacing(const QImage& picture, platform::StepRunner& steps) override;
+    void lendWorkBuffer(const QImage& picture) override;
     // The overlay held in Picture2 drawn see-through onto the TX screen at the element's
     // corner, scaled to the element, its corner colour left out; nothing is committed.
     void turntransparent() override;
@@ -358,6 +360,8 @@ private:
     void rotatePress(bool clockwise);
     void mirrorPress(int32_t bit);
     void subOptionDrop(double x, double y);
+    // `picture` in the work buffer, which takes its size.
+    void holdInWorkBuffer(const QImage& picture);
     // The see-through frame overlay: the overlay stretched over the whole screen, its
     // centre colour letting the TX picture through.
     void seeThroughFrameDrop();

@@ -6,7 +6,6 @@
 #include "interfaces/EngineRoom.h"
 #include "interfaces/Facts.h"
 #include "interfaces/Form.h"
-#include "interfaces/IntakeRoom.h"
 #include "interfaces/ShellRoom.h"
 #include "interfaces/StripsRoom.h"
 #include "platform/runtime/AppFolder.h"
@@ -347,7 +346,7 @@ bool frmMemCapMain::takeFrame()
         ShowCaptureStatus(noPictureText());
         return false;
     }
-    form_.intake().putWorkPicture(frame);
+    form_.canvas().lendWorkBuffer(frame);
     return true;
 }
 

@@ -201,9 +201,6 @@ public:
     void setAdjustingRx(bool onRx) override { adjustOnRx_ = onRx ? 1 : 0; }
     QRectF txScreenFilePlace(QSize size, bool& overEmptied) const override;
 
-    // Puts a picture into the overlay work buffer Picture3, which takes the picture's size.
-    void putWorkPicture(const QImage& picture) override;
-
 private:
     // The browser's values the settings carry.
     QString quickDirs_[15];      // 1 to 14

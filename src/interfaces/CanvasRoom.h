@@ -81,6 +81,17 @@ public:
     virtual void putCleanPictureAside() = 0;
     virtual void takeCleanPictureBack() = 0;
     virtual void scaleToTxPicture(platform::StepRunner& steps) = 0;
+    // `picture` taken in as the pending overlay or picture-in-picture of the mode chosen
+    // (Paste in those modes): its own picture in the clean picture's place, stretched over
+    // the overlay buffer and at the element's width in the work buffer, drawn on the
+    // persistent layer centred on the top-left quarter (see-through in Overlays); SET goes
+    // red and nothing is committed. Each drawing is a step of `steps`.
+    virtual void takeInForPlacing(const QImage& picture, platform::StepRunner& steps) = 0;
+    // The work buffer (Picture3) lent to another room to hold `picture` at its own size
+    // while it works from it (the load keeps the file it crops there, the camera its frame).
+    // The buffer is also the pending element's: a draw from it before the next render (the
+    // Follow Mouse road of SET, Undo after a noise-line repair) draws what it was lent.
+    virtual void lendWorkBuffer(const QImage& picture) = 0;
     // The overlay held in Picture2 drawn see-through onto the TX screen at the element's
     // corner, scaled to the element; nothing is committed.
     virtual void turntransparent() = 0;

@@ -49,8 +49,6 @@ public:
     virtual void olepicturesize() = 0;
     // The work picture put on the TX screen by its shape and committed.
     virtual void picturecorrectaspect() = 0;
-    // A picture into the overlay work buffer Picture3, which takes the picture's size.
-    virtual void putWorkPicture(const QImage& picture) = 0;
     // The hidden file list (File2) is the intake's: the strip reads its category's folder
     // through it. The files of `folder` as listed now (every name, in the list's order), as
     // full paths; a folder that cannot be listed throws and the list stays as it was. Then
