@@ -28,7 +28,7 @@
 class QWidget;
 
 namespace interfaces { class Form; class TextRoom; }
-namespace platform { class OptionButton; class ShapeControl; class StepRunner; }
+namespace platform { class OptionButton; class PictureBox; class ShapeControl; class StepRunner; }
 
 namespace canvas {
 
@@ -211,6 +211,10 @@ public:
     // rotateFlags (0 / 1 while pending in Pic in Pic / Overlays, 2 / 3 at the commit).
     void drawElement(int addend);
     void takeInForPlacing(const QImage& picture, platform::StepRunner& steps) override;
+    void turnPicture(bool clockwise) override;
+    // Turns `source` by `angle` radians (negative: clockwise on the screen) about its
+    // centre into `destination` about its centre, pixel by pixel.
+    static void bmp_rotate(platform::PictureBox& source, platform::PictureBox& destination, float angle);
     void lendWorkBuffer(const QImage& picture) override;
     // The overlay held in Picture2 drawn see-through onto the TX screen at the element's
     // corner, scaled to the element, its corner colour left out; nothing is committed.

@@ -81,6 +81,11 @@ public:
     virtual void putCleanPictureAside() = 0;
     virtual void takeCleanPictureBack() = 0;
     virtual void scaleToTxPicture(platform::StepRunner& steps) = 0;
+    // The TX picture (in Text or Draw mode) or the pending overlay or picture-in-picture (in
+    // their modes) turned 22.5 degrees clockwise or anticlockwise further, from its unturned
+    // copy, the clean picture; with the adjust panel open its Accept instead. The text
+    // tools' turn asks for it whenever no text is pending.
+    virtual void turnPicture(bool clockwise) = 0;
     // `picture` taken in as the pending overlay or picture-in-picture of the mode chosen
     // (Paste in those modes): its own picture in the clean picture's place, stretched over
     // the overlay buffer and at the element's width in the work buffer, drawn on the
