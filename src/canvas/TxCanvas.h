@@ -5,10 +5,15 @@
 // The TX picture lives in several holders (TxPictureCopies): Picture1 the live screen,
 // whose base picture (Picture) is the committed picture and whose persistent layer
 // (Image) is that picture plus what is drawn with AutoRedraw on; Image6 the clean picture
-// under the element being placed; Image13 and Image14 the take-back copies; Picture2,
-// Picture3, Picture13 and Picture20 work buffers; and the engine's txDib, which is only
-// ever written from the committed picture (pushTxPicture). SET's back colour tells whether
-// an element waits for the commit (255) or not (the button face).
+// under the element being placed; Image13 and Image14 the take-back copies; Picture2 (the
+// overlay buffer), Picture3 (the work buffer) and Picture20 work buffers; and the engine's
+// txDib, which is only ever written from the committed picture (pushTxPicture). SET's back
+// colour tells whether an element waits for the commit (255) or not (the button face).
+// The intake's fitting and the text's styled print draw on Picture2 and Picture3 as well,
+// as scratch surfaces for their own pictures (Picture13 is the intake's fit scratch). What
+// they leave stays until the canvas writes the buffer again: a draw that reads a buffer
+// written in an earlier event (the see-through overlay from Picture2, Follow Mouse's SET
+// and the noise-line Undo from Picture3) reads what was left there.
 
 #include "interfaces/CanvasRoom.h"
 #include "interfaces/DragSource.h"
