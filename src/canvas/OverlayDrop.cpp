@@ -32,6 +32,10 @@ namespace {
 using platform::kHourglass;
 constexpr int32_t kMirrorBits[] = {int32_t(platform::RotateMirrorLeftRight), int32_t(platform::RotateMirrorTopBottom)};
 constexpr int kFollowMouseWidth = 30;
+// A picture taken in for placing is centred on the middle of the TX screen's top-left
+// quarter.
+constexpr double kQuarterCentreX = 160;
+constexpr double kQuarterCentreY = 128;
 
 // True when the overlay's middle row (x 160 to 420 on row 256) and middle column (rows
 // 180 to 332 of column 330) all have the colour of its centre pixel.
@@ -211,6 +215,51 @@ void TxCanvas::seeThroughFrameDrop()
     steps.step(QStringLiteral("see-through overlay"), [&] { blitSeeThroughOverlay(); });
     pushTxPicture();
     form_.Picture2->setAutoRedraw(false);
+}
+
+void TxCanvas::holdInWorkBuffer(const QImage& picture)
+{
+    form_.Picture3->setBoxSize(picture.width(), picture.height());
+    form_.Picture3->setPicture(picture);
+}
+
+void TxCanvas::lendWorkBuffer(const QImage& picture) { holdInWorkBuffer(picture); }
+
+// Drawn on the persistent layer, as a thumbnail dropped in these modes is, so that SET
+// commits it and Undo wipes it.
+void TxCanvas::takeInForPlacing(const QImage& picture, platform::StepRunner& steps)
+{
+    interfaces::Form& f = form_;
+    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* overlay = f.Picture2;
+    const double s = overlayScale;
+    dragSource = dragNone;
+    tx->setAutoRedraw(true);
+    tx->Cls();
+    overlay->setAutoRedraw(true);
+    setCleanPicture(picture); // the element's own picture while it is pending
+    steps.step(QStringLiteral("overlay source"), [&] {
+        overlay->PaintPicture(picture, 0, 0, kTxWidth, kTxHeight);
+        overlay->setPicture(overlay->Image());
+    });
+    overlay->setAutoRedraw(false);
+    // The element at its size in the work buffer, which the element's rotated draws read
+    // from its top-left corner.
+    steps.step(QStringLiteral("work buffer"), [&] {
+        const int w = platform::CLng(s), h = platform::CLng(s * 4 / 5);
+        holdInWorkBuffer(picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    });
+    markElementPending();
+    if (f.Option7->value()) {
+        steps.step(QStringLiteral("picture in picture"), [&] {
+            tx->PaintPicture(picture, kQuarterCentreX - s / 2, kQuarterCentreY - s * 2 / 5, s, s * 4 / 5);
+        });
+    } else {
+        steps.step(QStringLiteral("turntransparent"), [&] { turntransparent(); });
+    }
+    tx->setAutoRedraw(false);
+    textX = float(kQuarterCentreX - s / 2);
+    textY = float(kQuarterCentreY - s * 2 / 5);
 }
 
 } // namespace canvas

@@ -15,8 +15,6 @@
 #include "platform/runtime/Vb.h"
 #include "platform/services/Ui.h"
 #include "platform/widgets/Controls.h"
-#include "platform/widgets/DragIcons.h"
-#include "platform/widgets/DragManager.h"
 #include "platform/widgets/ImageBox.h"
 #include "platform/widgets/LineControl.h"
 #include "platform/widgets/PictureBox.h"
@@ -93,9 +91,8 @@ void TxCanvas::endTextDrag()
     if (dragSource != dragCallSign && dragSource != dragFskIdText)
         return;
     dragSource = dragTxPicture;
-    const QPixmap neutral = platform::dragIcon(platform::DragIcon::Neutral);
-    platform::DragManager::setDragIcon(form_.Text3, neutral);
-    platform::DragManager::setDragIcon(form_.Label56, neutral);
+    form_.qso().showCallSignDragAsText(false);
+    form_.engine().showFskIdDragAsText(false);
 }
 
 // The end every road of SET shares: the screen's picture is committed and SET goes idle.

@@ -62,6 +62,43 @@ void TxCanvas::keepScreenAsClean() { form_.Image6->setPicture(form_.Picture1->Im
 void TxCanvas::keepCommittedAsClean() { form_.Image6->setPicture(form_.Picture1->Picture()); }
 void TxCanvas::setCleanPicture(const QImage& picture) { form_.Image6->setPicture(picture); }
 void TxCanvas::restoreCleanPicture() { form_.Picture1->setPicture(form_.Image6->Picture()); }
+void TxCanvas::startTakeBackFrom(const QImage& picture) { form_.Image13->setPicture(picture); }
+
+namespace {
+// A picture box painted over with a picture at the TX picture's size in its scale, the
+// drawing becoming its picture.
+void cover(platform::PictureBox* box, const QImage& picture)
+{
+    box->setAutoRedraw(true);
+    box->PaintPicture(picture, 0, 0, kTxWidth, kTxHeight);
+    box->setPicture(box->Image());
+    box->setAutoRedraw(false);
+}
+} // namespace
+
+void TxCanvas::coverTxScreen(const QImage& picture) { cover(form_.Picture1, picture); }
+
+void TxCanvas::putCleanPictureAside()
+{
+    platform::PictureBox* work = form_.Picture3;
+    work->setBoxSize(int(kTxWidth), int(kTxHeight));
+    cover(work, form_.Image6->Picture());
+}
+
+void TxCanvas::takeCleanPictureBack() { setCleanPicture(form_.Picture3->Picture()); }
+
+void TxCanvas::scaleToTxPicture(platform::StepRunner& steps)
+{
+    interfaces::Form& f = form_;
+    steps.step(QStringLiteral("Picture1"), [&] {
+        f.Picture1->setScaleWidth(kTxWidth);
+        cover(f.Picture1, f.Image6->Picture());
+    });
+    steps.step(QStringLiteral("Picture2"), [&] {
+        f.Picture2->setScaleWidth(kTxWidth);
+        cover(f.Picture2, f.Picture2->Picture());
+    });
+}
 
 void TxCanvas::resetDrawnExtent()
 {
@@ -227,14 +264,12 @@ void TxCanvas::Picture1_DragOver(QWidget*, double, double, int state)
             for (int slot = 1; slot <= interfaces::kBrowserSlots; ++slot)
                 f.thumbnailFor(interfaces::browserSlotCode(slot))->setDragIcon(screenCursor);
         if (isOn(f.Label32) || isOn(f.Label38))
-            for (int n = 1; n <= 12; ++n)
-                platform::DragManager::setDragIcon(f.swatch(n), screenCursor);
+            f.text().showSwatchesAsFill(screenCursor);
     }
-    const QPixmap textCursor = platform::dragIcon(platform::DragIcon::Text);
     if (dragSource == dragCallSign)
-        platform::DragManager::setDragIcon(f.Text3, textCursor);
+        f.qso().showCallSignDragAsText(true);
     if (dragSource == dragFskIdText)
-        platform::DragManager::setDragIcon(f.Label56, textCursor);
+        f.engine().showFskIdDragAsText(true);
     if (dragSource == dragTxPicture)
         f.Picture1->setDragIcon(platform::dragIcon(platform::DragIcon::Carry));
     // The TX picture over itself keeps the no-drop cursor it was just given.
@@ -260,11 +295,13 @@ void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
         resetDrawnExtent();
         auto& engine = f.engine();
         engine.targetWholeModePicture();
-        if (dragSource == dragCallSign)
-            textDrop(f.Text3, f.Text3->text(), x, y);
-        else if (dragSource == dragFskIdText)
-            textDrop(f.Label56, f.Label56->caption(), x, y);
-        else
+        if (dragSource == dragCallSign) {
+            f.qso().showCallSignDragAsText(false);
+            textDrop(f.Text3->text(), x, y);
+        } else if (dragSource == dragFskIdText) {
+            f.engine().showFskIdDragAsText(false);
+            textDrop(f.Label56->caption(), x, y);
+        } else
             ended = false;
     });
     if (ended)
@@ -362,11 +399,10 @@ void TxCanvas::patternFillDrop(double x, double y)
 
 // The call sign or the received identification waits as a text element at the drop
 // point; the engine keeps the committed picture, without the text, until SET.
-void TxCanvas::textDrop(QWidget* source, const QString& text, double x, double y)
+void TxCanvas::textDrop(const QString& text, double x, double y)
 {
     interfaces::Form& f = form_;
     auto& tt = f.text();
-    platform::DragManager::setDragIcon(source, platform::dragIcon(platform::DragIcon::Neutral));
     markElementPending();
     tt.setTextToDraw(text);
     placeTextAt(x, y);

@@ -5,10 +5,15 @@
 // The TX picture lives in several holders (TxPictureCopies): Picture1 the live screen,
 // whose base picture (Picture) is the committed picture and whose persistent layer
 // (Image) is that picture plus what is drawn with AutoRedraw on; Image6 the clean picture
-// under the element being placed; Image13 and Image14 the take-back copies; Picture2,
-// Picture3, Picture13 and Picture20 work buffers; and the engine's txDib, which is only
-// ever written from the committed picture (pushTxPicture). SET's back colour tells whether
-// an element waits for the commit (255) or not (the button face).
+// under the element being placed; Image13 and Image14 the take-back copies; Picture2 (the
+// overlay buffer), Picture3 (the work buffer) and Picture20 work buffers; and the engine's
+// txDib, which is only ever written from the committed picture (pushTxPicture). SET's back
+// colour tells whether an element waits for the commit (255) or not (the button face).
+// The intake's fitting and the text's styled print draw on Picture2 and Picture3 as well,
+// as scratch surfaces for their own pictures (Picture13 is the intake's fit scratch). What
+// they leave stays until the canvas writes the buffer again: a draw that reads a buffer
+// written in an earlier event (the see-through overlay from Picture2, Follow Mouse's SET
+// and the noise-line Undo from Picture3) reads what was left there.
 
 #include "interfaces/CanvasRoom.h"
 #include "interfaces/DragSource.h"
@@ -28,7 +33,7 @@
 class QWidget;
 
 namespace interfaces { class Form; class TextRoom; }
-namespace platform { class OptionButton; class ShapeControl; class StepRunner; }
+namespace platform { class OptionButton; class PictureBox; class ShapeControl; class StepRunner; }
 
 namespace canvas {
 
@@ -161,9 +166,10 @@ public:
     void Label56_MouseDown(int button, int shift, double x, double y);
 
     // Pattern Fill's pass: every pixel of the drawing colour (fontRecord element 7) takes
-    // Picture2's pixel at its place, or fillColour while sharedCounter is 201, below the
-    // header canvas's rows while a header is made. Image13 holds the picture from before,
-    // Image14 the one after; the tool is off afterwards.
+    // Picture2's pixel at its place, or fillColour while the text room's shared counter is
+    // kFillColourPicked (TextRoom::fillColourPicked), below the header canvas's rows while a
+    // header is made. Image13 holds the picture from before, Image14 the one after; the tool
+    // is off afterwards.
     void patternfill();
     // The two colours mixed per component at blendPercent / blendRest.
     quint32 blendcolor(quint32 colourA, quint32 colourB) const;
@@ -200,10 +206,21 @@ public:
     void keepCommittedAsClean() override;
     void setCleanPicture(const QImage& picture) override;
     void restoreCleanPicture() override;
+    void startTakeBackFrom(const QImage& picture) override;
+    void coverTxScreen(const QImage& picture) override;
+    void putCleanPictureAside() override;
+    void takeCleanPictureBack() override;
+    void scaleToTxPicture(platform::StepRunner& steps) override;
     // The pending overlay or picture-in-picture from Picture3 onto Picture1's persistent
     // layer, scaled, turned and keyed by the placement state below; `addend` is added to
     // rotateFlags (0 / 1 while pending in Pic in Pic / Overlays, 2 / 3 at the commit).
     void drawElement(int addend);
+    void takeInForPlacing(const QImage& picture, platform::StepRunner& steps) override;
+    void turnPicture(bool clockwise) override;
+    // Turns `source` by `angle` radians (negative: clockwise on the screen) about its
+    // centre into `destination` about its centre, pixel by pixel.
+    static void bmp_rotate(platform::PictureBox& source, platform::PictureBox& destination, float angle);
+    void lendWorkBuffer(const QImage& picture) override;
     // The overlay held in Picture2 drawn see-through onto the TX screen at the element's
     // corner, scaled to the element, its corner colour left out; nothing is committed.
     void turntransparent() override;
@@ -304,7 +321,9 @@ private:
     void globe();
     // The commit of a whole-picture item: committed, copied, pushed to the engine.
     void thingCommitTail();
-    void textDrop(QWidget* source, const QString& text, double x, double y);
+    // The dragged text waits as an element at the drop point (the caller shows its drag
+    // cursor plain again first).
+    void textDrop(const QString& text, double x, double y);
     // The dragged header box painted at the top (drop above row 200) or the bottom,
     // committed at once and remembered as the header.
     void headerDrop(double y);
@@ -350,6 +369,8 @@ private:
     void rotatePress(bool clockwise);
     void mirrorPress(int32_t bit);
     void subOptionDrop(double x, double y);
+    // `picture` in the work buffer, which takes its size.
+    void holdInWorkBuffer(const QImage& picture);
     // The see-through frame overlay: the overlay stretched over the whole screen, its
     // centre colour letting the TX picture through.
     void seeThroughFrameDrop();
@@ -392,7 +413,7 @@ private:
     double drawnExtentBottom = 0;
     double drawnExtentLeft = 0;
     double drawnExtentRight = 0;
-    qint32 fillColour_ = 0;      // patternfill paints it while sharedCounter is 201
+    qint32 fillColour_ = 0;      // patternfill paints it while the shared counter is kFillColourPicked
     double trailX_ = 0;
     double trailY_ = 0;
     qint32 stepModeColour = 0;   // 255 while the shadow colour box's step mode is on

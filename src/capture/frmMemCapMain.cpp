@@ -6,7 +6,6 @@
 #include "interfaces/EngineRoom.h"
 #include "interfaces/Facts.h"
 #include "interfaces/Form.h"
-#include "interfaces/IntakeRoom.h"
 #include "interfaces/ShellRoom.h"
 #include "interfaces/StripsRoom.h"
 #include "platform/runtime/AppFolder.h"
@@ -16,7 +15,6 @@
 #include "platform/services/Picbuf.h"
 #include "platform/services/Ui.h"
 #include "platform/widgets/CaptureView.h"
-#include "platform/widgets/FileLists.h"
 #include "platform/widgets/ImageBox.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/Controls.h"
@@ -348,7 +346,7 @@ bool frmMemCapMain::takeFrame()
         ShowCaptureStatus(noPictureText());
         return false;
     }
-    form_.intake().putWorkPicture(frame);
+    form_.canvas().lendWorkBuffer(frame);
     return true;
 }
 
@@ -359,16 +357,12 @@ void frmMemCapMain::savetoRxPictures_Click()
         return;
     platform::StepRunner steps(QStringLiteral("savetoRxPictures_Click"));
     const QString folder = platform::appPath(QStringLiteral("CamImages"));
-    platform::FileListBox& list = *f.File2;
-    steps.step(QStringLiteral("File2"), [&] { list.setPath(folder); });
-
     QString name;
     try {
         name = f.engine().saveDatedJpeg(f.Picture3->Picture(), folder, kCameraPrefix, f.engine().jpegWriteQuality());
     } catch (const std::exception& e) {
         // Nothing was written: nothing is pruned and the strip stays as it is.
         ShowCaptureStatus(QStringLiteral("The camera picture could not be saved: %1").arg(QString::fromUtf8(e.what())));
-        steps.step(QStringLiteral("refresh"), [&] { list.Refresh(); });
         return;
     }
     const QString path = QDir(folder).filePath(name);
@@ -377,11 +371,9 @@ void frmMemCapMain::savetoRxPictures_Click()
     steps.step(QStringLiteral("cap"), [&] {
         f.engine().pruneDatedFolder(folder, kCameraPictures, INT_MAX, name, kCameraPrefix);
     });
-    steps.step(QStringLiteral("refresh"), [&] { list.Refresh(); });
     auto& strips = f.strips();
     if (strips.category() == interfaces::StripsRoom::Category::Camera && f.HScroll2->value() == 1)
         steps.step(QStringLiteral("strip"), [&] { strips.shiftStripSlots(f.Picture3->Picture(), path); });
-    steps.step(QStringLiteral("refresh again"), [&] { list.Refresh(); });
 }
 
 void frmMemCapMain::sendToTxScreen_Click()

@@ -107,8 +107,8 @@ private:
     void Form_Load();
     // Why there is no frame to take: no camera, or none delivered yet.
     QString noPictureText() const;
-    // The current frame into the main window's work picture Picture3; false (and the
-    // status bar says why) when there is none.
+    // The current frame into the canvas's work buffer Picture3, which the canvas lends for
+    // it; false (and the status bar says why) when there is none.
     bool takeFrame();
     // The frame in Picture3 painted into the TX screen at (x, y, width, height), over a
     // black screen when `black`; committed, the TX tab shown.

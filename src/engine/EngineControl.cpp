@@ -11,6 +11,8 @@
 #include "platform/services/Picbuf.h"
 #include "platform/services/Ui.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/DragIcons.h"
+#include "platform/widgets/DragManager.h"
 #include "platform/widgets/ImageBox.h"
 #include "platform/widgets/PictureBox.h"
 
@@ -111,6 +113,12 @@ bool EngineControl::engineStart(platform::StepRunner& steps)
     steps.stepIf(QStringLiteral("FFT display"), [&] { return form_.Check12->value() == 1; },
                  [&] { Check12_Click(); });
     return true;
+}
+
+void EngineControl::showFskIdDragAsText(bool asText)
+{
+    platform::DragManager::setDragIcon(form_.Label56,
+                                       platform::dragIcon(asText ? platform::DragIcon::Text : platform::DragIcon::Neutral));
 }
 
 // The DIB deletions come right after mmsDelete, before any event can run: the buffers

@@ -76,6 +76,7 @@ public:
     void GetModeImageSize();
     // The modes as numbers; an empty mode counts as 0.
     int txModeNumber() const override;
+    void showFskIdDragAsText(bool asText) override;
     int rxModeNumber() const override;
 
     // The engine binding: the library beside the executable for the program, any

@@ -154,6 +154,20 @@ void Intake::Command34_Click()
 
 void Intake::moveBrowserPanel(QPoint place) { form_.Frame2->move(place); }
 
+QStringList Intake::listFolder(const QString& folder)
+{
+    platform::FileListBox& list = *form_.File2;
+    list.setPath(folder);
+    return list.filePaths();
+}
+
+QStringList Intake::listFolderAgain()
+{
+    platform::FileListBox& list = *form_.File2;
+    list.Refresh();
+    return list.filePaths();
+}
+
 QString Intake::browseToFolder(const QString& folder)
 {
     try {
@@ -380,6 +394,13 @@ void Intake::Label13_Click()
     form.setMousePointer(0);
     form.Picture2->setAutoRedraw(false);
     form.Picture13->setAutoRedraw(false);
+}
+
+void Intake::showNextBrowserPage(platform::StepRunner& steps)
+{
+    platform::FileListBox& list = *form_.File1;
+    steps.step(QStringLiteral("File1"), [&] { list.setListIndex(list.ListIndex()); });
+    steps.step(QStringLiteral("Label13_Click"), [&] { Label13_Click(); });
 }
 
 void Intake::Label27_Click()

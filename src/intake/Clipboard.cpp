@@ -6,7 +6,6 @@
 #include "intake/Intake.h"
 
 #include "interfaces/CanvasRoom.h"
-#include "interfaces/DragSource.h"
 #include "interfaces/EngineRoom.h"
 #include "interfaces/Facts.h"
 #include "interfaces/Form.h"
@@ -17,7 +16,6 @@
 #include "platform/services/Engine.h"
 #include "platform/services/Ui.h"
 #include "platform/widgets/Controls.h"
-#include "platform/widgets/ImageBox.h"
 #include "platform/widgets/PictureBox.h"
 
 #include <QClipboard>
@@ -29,10 +27,6 @@ namespace {
 
 using interfaces::kTxHeight;
 using interfaces::kTxWidth;
-// The picture-in-picture element is centred on the middle of the TX screen's top-left
-// quarter.
-constexpr double kQuarterCentreX = 160;
-constexpr double kQuarterCentreY = 128;
 
 QClipboard* clipboard()
 {
@@ -103,39 +97,9 @@ void Intake::Command22_Click()
     canvas.setElementAngle(0);
     canvas.keepTakeBackCopy();
 
+    // In Overlays and Pic in Pic the picture becomes the pending element.
     if (f.Option7->value() || f.Option6->value()) {
-        // The pending element: drawn on the persistent layer, as a thumbnail dropped in
-        // these modes is, so that SET commits it and Undo wipes it.
-        const double s = canvas.overlayWidth();
-        canvas.setDragSource(interfaces::dragNone);
-        tx.setAutoRedraw(true);
-        tx.Cls();
-        platform::PictureBox& overlay = *f.Picture2;
-        overlay.setAutoRedraw(true);
-        canvas.setCleanPicture(pasted); // the element's own picture while it is pending
-        steps.step(QStringLiteral("overlay source"), [&] {
-            overlay.PaintPicture(pasted, 0, 0, kTxWidth, kTxHeight);
-            overlay.setPicture(overlay.Image());
-        });
-        overlay.setAutoRedraw(false);
-        // The element at its size in the work buffer, which the element's rotated draws
-        // read from its top-left corner.
-        steps.step(QStringLiteral("work buffer"), [&] {
-            const int w = platform::CLng(s), h = platform::CLng(s * 4 / 5);
-            putWorkPicture(pasted.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation));
-        });
-        canvas.markElementPending();
-        if (f.Option7->value()) {
-            steps.step(QStringLiteral("picture in picture"), [&] {
-                tx.PaintPicture(pasted, kQuarterCentreX - s / 2, kQuarterCentreY - s * 2 / 5, s,
-                                s * 4 / 5);
-            });
-        } else {
-            steps.step(QStringLiteral("turntransparent"), [&] { canvas.turntransparent(); });
-        }
-        tx.setAutoRedraw(false);
-        canvas.setElementX(float(kQuarterCentreX - s / 2));
-        canvas.setElementY(float(kQuarterCentreY - s * 2 / 5));
+        canvas.takeInForPlacing(pasted, steps);
         return;
     }
 

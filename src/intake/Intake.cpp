@@ -51,12 +51,6 @@ void Intake::shareDialogFolder(platform::CommonDialog& dialog)
     dialog.CurrentDir = &dialogFolder_;
 }
 
-void Intake::putWorkPicture(const QImage& picture)
-{
-    form_.Picture3->setBoxSize(picture.width(), picture.height());
-    form_.Picture3->setPicture(picture);
-}
-
 // The load menu: a picture file onto the crop dialog's canvas, and the dialog shown; the
 // picture reaches the TX screen only through the dialog.
 void Intake::loadpic_Click()
@@ -79,7 +73,7 @@ void Intake::loadpic_Click()
         dlg.DialogTitle = QStringLiteral("Load Image");
         form.Picture1->Cls();
         if (form.Picture3->Picture().isNull())
-            putWorkPicture(form.Picture1->Image());
+            form.canvas().lendWorkBuffer(form.Picture1->Image());
 
         steps.step(QStringLiteral("SET idle"), [&] { form.canvas().markNothingPending(); });
         // The dialog keeps the flags and cancel setting of its last use; a cancel that raises
@@ -120,10 +114,7 @@ void Intake::loadpic_Click()
         form.Text1->setFocus();
         return;
     }
-    steps.step(QStringLiteral("Picture3"), [&] {
-        putWorkPicture(picture);
-        form.Picture3->setAutoRedraw(true);
-    });
+    steps.step(QStringLiteral("Picture3"), [&] { form.canvas().lendWorkBuffer(picture); });
 
     FormCrop& crop = form.formCrop();
     steps.step(QStringLiteral("place dialog"), [&] {

@@ -45,6 +45,7 @@ public:
     void Command27_Click(); // "Cancel" of the picture-adjust panel
     void Label17_Click();   // "With Crop": browser thumbnails dropped on the TX screen go through the crop dialog
     void Label13_Click();   // " >>>> Next 4": the browser's four-thumbnail loader
+    void showNextBrowserPage(platform::StepRunner& steps) override;
     void Label27_Click();   // "<<<< Prev  4"
     // Press feedback of " >>>> Next 4" and "<<<< Prev  4".
     void Label13_MouseDown(int button);
@@ -167,6 +168,8 @@ public:
     // files dropped from the desktop, so that none replaces a picture held by the
     // adjustment buffers.
     platform::Picbuf& fileLoader() override { return *picbufFile_; }
+    QStringList listFolder(const QString& folder) override;
+    QStringList listFolderAgain() override;
 
     // The picture-adjust panel Frame9: opened over the received picture here, over the TX
     // picture by the canvas's Command13_Click; closed by Accept, Cancel or a second press.
@@ -197,9 +200,6 @@ public:
     bool adjustingRx() const { return adjustOnRx_ == 1; }
     void setAdjustingRx(bool onRx) override { adjustOnRx_ = onRx ? 1 : 0; }
     QRectF txScreenFilePlace(QSize size, bool& overEmptied) const override;
-
-    // Puts a picture into the overlay work buffer Picture3, which takes the picture's size.
-    void putWorkPicture(const QImage& picture) override;
 
 private:
     // The browser's values the settings carry.

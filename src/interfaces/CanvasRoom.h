@@ -4,7 +4,7 @@
 #include <QString>
 
 class QImage;
-namespace platform { class OptionButton; class RandomSource; class ShapeControl; }
+namespace platform { class OptionButton; class RandomSource; class ShapeControl; class StepRunner; }
 
 namespace interfaces {
 
@@ -67,6 +67,36 @@ public:
     virtual void setCleanPicture(const QImage& picture) = 0;
     // The clean picture back as the TX screen's committed picture.
     virtual void restoreCleanPicture() = 0;
+    // The take-back copy starts as `picture` (the start-up gives it the picture the last
+    // run ended with on the TX screen, the splash over it).
+    virtual void startTakeBackFrom(const QImage& picture) = 0;
+    // The TX screen covered with `picture`, stretched over the whole of it, and committed
+    // (the exit leaves the splash there, which the picture store keeps).
+    virtual void coverTxScreen(const QImage& picture) = 0;
+    // The start-up's layout: the clean picture put aside in the work buffer (at the TX
+    // picture's size) while Undo and the header panels run, and taken back afterwards; the
+    // TX screen and the overlay buffer as many units wide as the TX picture, their content
+    // drawn anew at that scale (the screen from the clean picture, the buffer from its own
+    // picture), each a step of `steps`.
+    virtual void putCleanPictureAside() = 0;
+    virtual void takeCleanPictureBack() = 0;
+    virtual void scaleToTxPicture(platform::StepRunner& steps) = 0;
+    // The TX picture (in Text or Draw mode) or the pending overlay or picture-in-picture (in
+    // their modes) turned 22.5 degrees clockwise or anticlockwise further, from its unturned
+    // copy, the clean picture; with the adjust panel open its Accept instead. The text
+    // tools' turn asks for it whenever no text is pending.
+    virtual void turnPicture(bool clockwise) = 0;
+    // `picture` taken in as the pending overlay or picture-in-picture of the mode chosen
+    // (Paste in those modes): its own picture in the clean picture's place, stretched over
+    // the overlay buffer and at the element's width in the work buffer, drawn on the
+    // persistent layer centred on the top-left quarter (see-through in Overlays); SET goes
+    // red and nothing is committed. Each drawing is a step of `steps`.
+    virtual void takeInForPlacing(const QImage& picture, platform::StepRunner& steps) = 0;
+    // The work buffer (Picture3) lent to another room to hold `picture` at its own size
+    // while it works from it (the load keeps the file it crops there, the camera its frame).
+    // The buffer is also the pending element's: a draw from it before the next render (the
+    // Follow Mouse road of SET, Undo after a noise-line repair) draws what it was lent.
+    virtual void lendWorkBuffer(const QImage& picture) = 0;
     // The overlay held in Picture2 drawn see-through onto the TX screen at the element's
     // corner, scaled to the element; nothing is committed.
     virtual void turntransparent() = 0;

@@ -57,6 +57,9 @@ public:
     // The auto-save limit of the setup dialog: how many received pictures the auto-save
     // folder keeps before its oldest goes.
     virtual double autoSavePictureLimit() const = 0;
+    // The received FSK ID's drag cursor: the text cursor while it is dragged over the TX
+    // screen, where it drops as text, its plain outline otherwise.
+    virtual void showFskIdDragAsText(bool asText) = 0;
 
 protected:
     ~EngineRoom() = default;

@@ -169,7 +169,9 @@ struct FormControls {
     platform::ImageBox* Image17 = nullptr;
     platform::ImageBox* Image18 = nullptr;
     platform::ImageBox* Image19 = nullptr;        //   the oldest
-    platform::PictureBox* Picture3 = nullptr;     // overlay work buffer; sized to its picture
+    // The canvas's work buffer, sized to its picture: the pending element at its size, lent
+    // to the load and the camera (CanvasRoom::lendWorkBuffer); the styled text draws on it.
+    platform::PictureBox* Picture3 = nullptr;
     platform::CommandButton* Command47 = nullptr; // "SET": back colour 255 while an element waits
 
     // The palette: eight fixed colours and the custom swatches "C1" to "C4".
@@ -203,8 +205,12 @@ struct FormControls {
     platform::CommandButton* Command29 = nullptr; // mirror left to right (a picture button)
     platform::CheckBox* Check18 = nullptr;        // "Follow Mouse" (Pic in Pic)
     platform::ScrollBar* VScroll4 = nullptr;      // shape size bar, 0 to 30, hidden
-    platform::PictureBox* Picture2 = nullptr;     // work buffer, TX size (640 x 512)
-    platform::PictureBox* Picture13 = nullptr;    // fit scratch: sizes itself to its picture
+    // The canvas's overlay buffer, TX size (640 x 512): the overlay laid see-through. The
+    // intake's fitting and the styled text draw on it too, for their own use.
+    platform::PictureBox* Picture2 = nullptr;
+    // Fit scratch, sized to its picture: the intake fits pictures through it (the globe
+    // leaves the TX picture in it, which a refit of no thumbnail then fits).
+    platform::PictureBox* Picture13 = nullptr;
     platform::PictureBox* Picture20 = nullptr;    // scaled copy of a transparent overlay
     platform::ImageBox* Image14 = nullptr;        // second take-back copy
     platform::ImageBox* Image20 = nullptr;        // the frame round a picture-in-picture ("Border")
@@ -273,7 +279,7 @@ struct FormControls {
     platform::DriveListBox* Drive1 = nullptr;
     platform::DirListBox* Dir1 = nullptr;
     platform::FileListBox* File1 = nullptr;
-    platform::FileListBox* File2 = nullptr;       // hidden: the strip's and auto-save folders' list
+    platform::FileListBox* File2 = nullptr;       // hidden: the intake's folder list (the strip and the auto-save read folders through it)
     platform::Label* Label13 = nullptr;           // " >>>> Next 4"
     platform::Label* Label27 = nullptr;           // "<<<< Prev  4"
     platform::Label* Label17 = nullptr;           // "With Crop"

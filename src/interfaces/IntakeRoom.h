@@ -6,10 +6,11 @@
 #include <QRectF>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 class QImage;
 
-namespace platform { class Picbuf; }
+namespace platform { class Picbuf; class StepRunner; }
 
 namespace interfaces {
 
@@ -24,6 +25,10 @@ public:
     // The browser's folder list moved to `folder`, its file list following; a folder the
     // list cannot show leaves both where they were. The folder the list then shows.
     virtual QString browseToFolder(const QString& folder) = 0;
+    // The file list's selection taken again and the four thumbnails from it shown, as
+    // " >>>> Next 4" shows them (the start-up's layout does it while the panel is open),
+    // each a step of `steps`.
+    virtual void showNextBrowserPage(platform::StepRunner& steps) = 0;
     // "RX>TX": the received picture onto the TX screen.
     virtual void Command51_Click() = 0;
     // The adjust panel: opened and closed, placed, started on a picture, accepted.
@@ -44,8 +49,13 @@ public:
     virtual void olepicturesize() = 0;
     // The work picture put on the TX screen by its shape and committed.
     virtual void picturecorrectaspect() = 0;
-    // A picture into the overlay work buffer Picture3, which takes the picture's size.
-    virtual void putWorkPicture(const QImage& picture) = 0;
+    // The hidden file list (File2) is the intake's: the strip reads its category's folder
+    // through it. The files of `folder` as listed now (every name, in the list's order), as
+    // full paths; a folder that cannot be listed throws and the list stays as it was. Then
+    // the folder listed last, read again: a file that came meanwhile counts, none are left
+    // when the folder has gone.
+    virtual QStringList listFolder(const QString& folder) = 0;
+    virtual QStringList listFolderAgain() = 0;
     // The picture buffer that loads files dropped from the desktop.
     virtual platform::Picbuf& fileLoader() = 0;
     // Where a file dialog that names no folder opens.

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class QImage;
+
 namespace interfaces {
 
 class QsoRoom {
@@ -18,6 +20,12 @@ public:
     virtual void Command36_Click() = 0;
     // Header making is on.
     virtual bool makingHeader() const = 0;
+    // Header making left with the header boxes' panel as it is: the TX picture from before
+    // it given back (when one was kept) and committed, both header menu items unticked.
+    virtual void leaveHeaderMaking() = 0;
+    // Header box `box` (4 to 12) shows `picture` (the start-up gives each the one the picture
+    // store kept).
+    virtual void restoreHeaderBox(int box, const QImage& picture) = 0;
     // The log view ("*" red) is on.
     virtual bool logViewOn() const = 0;
     // The cursor of the header box dragged: drop taken, or only carried.
@@ -33,6 +41,9 @@ public:
     // A call sign received (the FSK ID) into the call-sign box, which looks it up in the
     // log as its text changes.
     virtual void showReceivedCall(const QString& call) = 0;
+    // The call sign's drag cursor: the text cursor while it is dragged over the TX screen,
+    // where it drops as text, its plain outline otherwise.
+    virtual void showCallSignDragAsText(bool asText) = 0;
 
 protected:
     ~QsoRoom() = default;

@@ -5,6 +5,7 @@
 #include <QString>
 
 class QImage;
+namespace platform { class StepRunner; }
 
 namespace interfaces {
 
@@ -27,6 +28,10 @@ public:
     virtual void iconoff() = 0;
     // The picture the strip's trash can shows (the engine's start gives it the browser's).
     virtual void setTrashCanPicture(const QImage& picture) = 0;
+    // The strip's first four slots and the recent row show what the picture store holds for
+    // them (the start-up's restore), each a step of `steps` named for its control; an empty
+    // element leaves its control as it is.
+    virtual void showStoredPictures(platform::StepRunner& steps) = 0;
 
 protected:
     ~StripsRoom() = default;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class QPixmap;
+
 namespace interfaces {
 
 class TextRoom {
@@ -38,6 +40,11 @@ public:
     // The pending element turned one step.
     virtual void rotateclockwise() = 0;
     virtual void rotateanticlockwise() = 0;
+
+    // The palette swatches' drag cursor: over the TX screen in a fill mode the cursor the
+    // screen shows for the fill (`fillCursor`), elsewhere the carry cursor.
+    virtual void showSwatchesAsFill(const QPixmap& fillCursor) = 0;
+    virtual void showSwatchesCarried() = 0;
 
     // The drawing colour (fontRecord element 7) as its decimal text: shapes, the pen and
     // the fills draw in it; a tool that borrows it puts the text aside and gives it back.

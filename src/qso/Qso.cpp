@@ -85,6 +85,19 @@ void Qso::giveBackTxPicture()
     canvas.commitTxScreen();
 }
 
+void Qso::leaveHeaderMaking()
+{
+    giveBackTxPicture();
+    form_.makeheader->setChecked(false);
+    form_.makeheader16->setChecked(false);
+}
+
+void Qso::restoreHeaderBox(int box, const QImage& picture)
+{
+    if (platform::PictureBox* header = form_.headerBox(box))
+        header->setPicture(picture);
+}
+
 void Qso::placeHeaderPanel(int top, int height, bool large)
 {
     interfaces::Form& form = form_;
@@ -272,6 +285,12 @@ void Qso::Text3_MouseDown(int, int, double, double)
         return;
     form_.canvas().setDragSource(interfaces::dragCallSign);
     platform::DragManager::instance().begin(form_.Text3);
+}
+
+void Qso::showCallSignDragAsText(bool asText)
+{
+    platform::DragManager::setDragIcon(form_.Text3,
+                                       platform::dragIcon(asText ? platform::DragIcon::Text : platform::DragIcon::Neutral));
 }
 
 void Qso::headerBoxMouseDown(int number, int)

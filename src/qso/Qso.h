@@ -36,6 +36,7 @@ public:
     void Command37_Click() override;
     void Text3_Change(); // the call-sign box: log look-up and mug shot
     void showReceivedCall(const QString& call) override;
+    void showCallSignDragAsText(bool asText) override;
     void Check2_Click(); // "HdrON"
     // Paints the selected header box over the top or bottom band of the TX picture,
     // commits it, renews Image6 and pushes the picture to the engine; nothing at all while
@@ -63,6 +64,8 @@ public:
     // The TX picture from before header making, committed; nothing kept (no header was
     // made this run) leaves the screen as it is.
     void giveBackTxPicture();
+    void leaveHeaderMaking() override;
+    void restoreHeaderBox(int box, const QImage& picture) override;
 
     // ---- what the settings file and the setup dialog keep ----
     // The own call sign; the band or frequency and the report the QSL block prints; the

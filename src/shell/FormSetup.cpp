@@ -16,6 +16,7 @@
 #include "qso/Qso.h"
 #include "shell/FormMain.h"
 #include "strips/Strips.h"
+#include "text/TextTools.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -481,7 +482,7 @@ void FormSetup::Command1_Click()
 
     hide();
     steps.step(QStringLiteral("main Text1 focus"), [&] {
-        form_.Text1->setSelStart(int(form_.Text1->text().size()));
+        form_.text().textBoxCaretToEnd();
         form_.Text1->setFocus();
     });
 }

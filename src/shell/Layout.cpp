@@ -5,17 +5,12 @@
 
 #include "canvas/TxCanvas.h"
 #include "intake/Intake.h"
-#include "interfaces/Facts.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/StepRunner.h"
 #include "platform/widgets/Controls.h"
-#include "platform/widgets/FileLists.h"
-#include "platform/widgets/ImageBox.h"
-#include "platform/widgets/PictureBox.h"
 #include "qso/Qso.h"
 #include "shell/FormMain.h"
 
-#include <QAction>
 #include <QGroupBox>
 #include <QMouseEvent>
 
@@ -29,16 +24,6 @@ constexpr int LeftButton = 1;
 // What of the panel always stays inside the window, so it can be taken up again.
 constexpr int KeptInside = 40;
 
-// A picture box painted over with a picture at the TX picture's size in its scale, the
-// drawing becoming its picture.
-void repaint(platform::PictureBox* box, const QImage& picture)
-{
-    box->setAutoRedraw(true);
-    box->PaintPicture(picture, 0, 0, interfaces::kTxWidth, interfaces::kTxHeight);
-    box->setPicture(box->Image());
-    box->setAutoRedraw(false);
-}
-
 } // namespace
 
 void Shell::checkscreensize()
@@ -46,11 +31,8 @@ void Shell::checkscreensize()
     FormMain& form = form_;
     platform::StepRunner steps(QStringLiteral("checkscreensize"));
     platform::doEvents();
-    // The clean TX picture kept in the overlay buffer, a canvas of the TX picture's size.
-    steps.step(QStringLiteral("Picture3"), [&] {
-        form.Picture3->setBoxSize(int(interfaces::kTxWidth), int(interfaces::kTxHeight));
-        repaint(form.Picture3, form.Image6->Picture());
-    });
+    // The clean TX picture put aside until the tool and the header panels are ended.
+    steps.step(QStringLiteral("Picture3"), [&] { form.canvas().putCleanPictureAside(); });
     steps.step(QStringLiteral("Command12_Click"), [&] { form.canvas().Command12_Click(); });
     // A header being made keeps the window as it is.
     if (form.qso().makingHeader()) {
@@ -64,29 +46,17 @@ void Shell::checkscreensize()
                  [&] { form.qso().Command37_Click(); });
     // The header panel still open: the TX picture from before header making comes back
     // (when one was kept: an empty one would blank the screen).
-    steps.stepIf(QStringLiteral("header panel"), [&] { return !form.Frame7->isHidden(); }, [&] {
-        form.qso().giveBackTxPicture();
-        form.makeheader->setChecked(false);
-        form.makeheader16->setChecked(false);
-    });
+    steps.stepIf(QStringLiteral("header panel"), [&] { return !form.Frame7->isHidden(); },
+                 [&] { form.qso().leaveHeaderMaking(); });
     // The TX screen and the work canvas as many units wide as the TX picture, the canvas's
     // content drawn anew at that scale.
-    steps.step(QStringLiteral("Picture1"), [&] {
-        form.Picture1->setScaleWidth(interfaces::kTxWidth);
-        repaint(form.Picture1, form.Image6->Picture());
-    });
-    steps.step(QStringLiteral("Picture2"), [&] {
-        form.Picture2->setScaleWidth(interfaces::kTxWidth);
-        repaint(form.Picture2, form.Picture2->Picture());
-    });
+    form.canvas().scaleToTxPicture(steps);
     // The take-back copy and the fill backup start equal to the TX screen.
     steps.step(QStringLiteral("Image13"), [&] { form.canvas().keepTakeBackCopy(); });
     steps.step(QStringLiteral("Image14"), [&] { form.canvas().keepChangedCopy(); });
-    steps.step(QStringLiteral("Image6 clean"), [&] { form.canvas().setCleanPicture(form.Picture3->Picture()); });
-    if (!form.Frame2->isHidden()) {
-        steps.step(QStringLiteral("File1"), [&] { form.File1->setListIndex(form.File1->ListIndex()); });
-        steps.step(QStringLiteral("Label13_Click"), [&] { form.intake().Label13_Click(); });
-    }
+    steps.step(QStringLiteral("Image6 clean"), [&] { form.canvas().takeCleanPictureBack(); });
+    if (!form.Frame2->isHidden())
+        form.intake().showNextBrowserPage(steps);
 }
 
 // The pointer's place in the panel is in pixels, the panel's place in the window too.

@@ -6,7 +6,6 @@
 #include "shell/Shell.h"
 
 #include "canvas/TxCanvas.h"
-#include "interfaces/Facts.h"
 #include "platform/runtime/AppFolder.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/StepRunner.h"
@@ -65,22 +64,13 @@ void Shell::loadPictureStore(platform::StepRunner& steps)
             continue;
         steps.step(QStringLiteral("Favorite%1.bmp").arg(n), [&] { store.storePicture(n, loadStoredPicture(favoriteFile(n))); });
     }
-    // An empty element puts no picture into its control.
-    auto show = [&](auto* control, int n) {
-        if (const QImage picture = store.storedPicture(n); !picture.isNull())
-            steps.step(control->objectName(), [&] { control->setPicture(picture); });
-    };
+    // Each room shows its own elements; an empty element puts no picture into its control.
     for (int n = 4; n <= 12; ++n)
-        show(form.headerBox(n), 18 + n);
-    show(form.Image13, 21);
-    show(form.Image2, 1);
-    show(form.Image3, 2);
-    show(form.Image5, 3);
-    show(form.Image4, 4);
-    show(form.Image12, 35);
-    show(form.Image17, 36);
-    show(form.Image18, 37);
-    show(form.Image19, 38);
+        if (const QImage picture = store.storedPicture(18 + n); !picture.isNull())
+            steps.step(form.headerBox(n)->objectName(), [&] { form.qso().restoreHeaderBox(n, picture); });
+    if (const QImage picture = store.storedPicture(21); !picture.isNull())
+        steps.step(QStringLiteral("Image13"), [&] { form.canvas().startTakeBackFrom(picture); });
+    store.showStoredPictures(steps);
 }
 
 void Shell::loadLastTxImage(platform::StepRunner& steps)
@@ -117,12 +107,7 @@ void Shell::saveTxScreenAtExit(platform::StepRunner& steps)
         writer.setImageFormat(format);
     });
     // The splash picture painted over the whole TX screen becomes element 21.
-    steps.step(QStringLiteral("splash over the TX screen"), [&] {
-        tx.setAutoRedraw(true);
-        tx.PaintPicture(form.Image1->Picture(), 0, 0, interfaces::kTxWidth, interfaces::kTxHeight);
-        form.canvas().commitTxScreen();
-        tx.setAutoRedraw(false);
-    });
+    steps.step(QStringLiteral("splash over the TX screen"), [&] { form.canvas().coverTxScreen(form.Image1->Picture()); });
     platform::doEvents();
     form.strips().storePicture(21, tx.Image());
 }

@@ -7,6 +7,7 @@
 #include "interfaces/Form.h"
 #include "interfaces/IntakeRoom.h"
 #include "interfaces/QsoRoom.h"
+#include "interfaces/TextRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/runtime/AppFolder.h"
 #include "platform/runtime/StepRunner.h"
@@ -19,6 +20,8 @@
 #include "platform/widgets/FileLists.h"
 #include "platform/widgets/ImageBox.h"
 #include "platform/widgets/PictureBox.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -60,6 +63,23 @@ void Strips::storePicture(int element, const QImage& picture)
 {
     if (element >= 1 && element <= 53)
         favouritePictures_[element] = picture;
+}
+
+void Strips::showStoredPictures(platform::StepRunner& steps)
+{
+    interfaces::Form& form = form_;
+    auto show = [&](platform::ImageBox* control, int element) {
+        if (const QImage picture = storedPicture(element); !picture.isNull())
+            steps.step(control->objectName(), [&] { control->setPicture(picture); });
+    };
+    show(form.Image2, 1);
+    show(form.Image3, 2);
+    show(form.Image5, 3);
+    show(form.Image4, 4);
+    show(form.Image12, 35);
+    show(form.Image17, 36);
+    show(form.Image18, 37);
+    show(form.Image19, 38);
 }
 
 // ---------------------------------------------------------------- categories and pages
@@ -164,7 +184,7 @@ QString Strips::categoryFolder(Category category) const
     return QString();
 }
 
-// Page p of a file category shows File2's entries N - 1 - 7(p - 1) down to N - 7p, the
+// Page p of a file category shows the folder's files N - 1 - 7(p - 1) down to N - 7p, the
 // newest (the last dated name) at the top. Each slot records the file it shows, which is
 // what the trash can deletes: positions in the list move as files come and go.
 void Strips::reloadStrip()
@@ -186,12 +206,10 @@ void Strips::reloadStrip()
     // file dialogs then start from; the auto-save folder leaves them where they were.
     if (shown != Category::RxPictures)
         form.intake().setDialogFolder(platform::appFolder());
-    platform::FileListBox& list = *form.File2;
+    auto& intake = form.intake();
+    QStringList files;
     // A folder that cannot be listed shows nothing, not the folder listed before.
-    const bool listed = steps.step(QStringLiteral("File2"), [&] {
-        list.setPath(categoryFolder(shown));
-        list.Refresh();
-    });
+    const bool listed = steps.step(QStringLiteral("File2"), [&] { files = intake.listFolder(categoryFolder(shown)); });
     for (int k = 1; k <= 7; ++k) {
         form.thumbnailFor(stripSlotCode(k))->setPicture(QImage());
         stripSlotPath_[k].clear();
@@ -200,21 +218,18 @@ void Strips::reloadStrip()
         return;
     const int page = form.HScroll2->value();
     for (int k = 1; k <= 7; ++k) {
-        const int count = list.ListCount();
+        const int count = int(files.size());
         const int i = (count - k) - (page - 1) * 7;
-        if (i < 0 || i >= count) {
-            list.setListIndex(-1);
+        if (i < 0 || i >= count)
             return;
-        }
-        list.setListIndex(i);
-        const QString path = list.filePath();
+        const QString path = files.at(i);
         // A file that is no picture leaves its slot empty; the ones after it keep their places.
-        steps.step(list.FileName(), [&] {
+        steps.step(QFileInfo(path).fileName(), [&] {
             form.thumbnailFor(stripSlotCode(k))->setPicture(platform::LoadPicture(path));
         });
         stripSlotPath_[k] = path;
         // Listed again before the next slot: a file that came meanwhile counts.
-        steps.step(QStringLiteral("Refresh"), [&] { list.Refresh(); });
+        steps.step(QStringLiteral("Refresh"), [&] { files = intake.listFolderAgain(); });
     }
 }
 
@@ -298,11 +313,10 @@ void Strips::iconoff()
     if (QWidget* carrier = pictureCarrier(form_, code))
         platform::DragManager::setDragIcon(carrier, platform::dragIcon(platform::DragIcon::Carry));
     else if (code == interfaces::dragCallSign)
-        platform::DragManager::setDragIcon(form_.Text3, platform::dragIcon(platform::DragIcon::Neutral));
+        form_.qso().showCallSignDragAsText(false);
     else if (code == interfaces::dragFskIdText)
-        platform::DragManager::setDragIcon(form_.Label56, platform::dragIcon(platform::DragIcon::Neutral));
-    for (int n = 1; n <= 12; ++n)
-        platform::DragManager::setDragIcon(form_.swatch(n), platform::dragIcon(platform::DragIcon::Carry));
+        form_.engine().showFskIdDragAsText(false);
+    form_.text().showSwatchesCarried();
 }
 
 // ---------------------------------------------------------------- the slots as drop targets

@@ -89,6 +89,7 @@ public:
     // Another element number reads as empty and stores nothing.
     QImage storedPicture(int element) const;
     void storePicture(int element, const QImage& picture);
+    void showStoredPictures(platform::StepRunner& steps) override;
 
 private:
     void slotMouseDown(int code, int button);

@@ -12,6 +12,7 @@
 #include "platform/drawing/Colors.h"
 #include "platform/services/Ui.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/DragIcons.h"
 #include "platform/widgets/DragManager.h"
 #include "platform/widgets/FileLists.h"
 #include "platform/widgets/PictureBox.h"
@@ -66,6 +67,14 @@ void TextTools::showTextBackColour(qint32 colour)
     platform::setBackColor(form_.Label45, quint32(colour));
     textBackColour_ = colour;
 }
+
+void TextTools::showSwatchesAsFill(const QPixmap& fillCursor)
+{
+    for (int n = 1; n <= 12; ++n)
+        platform::DragManager::setDragIcon(form_.swatch(n), fillCursor);
+}
+
+void TextTools::showSwatchesCarried() { showSwatchesAsFill(platform::dragIcon(platform::DragIcon::Carry)); }
 
 void TextTools::swatchMouseDown(int number, int button, int shift)
 {

@@ -153,14 +153,11 @@ public:
     // swinging just above it once within 7. The components are left where they ended.
     void gradientFill(platform::PictureBox& target, int& red, int& green, int& blue, bool topDown);
     // A pending text in Text mode turns 10 degrees clockwise (anticlockwise) within ±90;
-    // otherwise a picture turns 22.5 degrees from its unturned copy: the TX picture in
-    // Text or Draw mode, the pending overlay or picture-in-picture in their modes. Nothing
-    // turns with BkGnd on; vertical, striped and graduated text are refused with a message.
+    // otherwise the canvas turns its picture 22.5 degrees (CanvasRoom::turnPicture). Nothing
+    // turns with BkGnd on, nor a picture-in-picture with Follow Mouse or "4 pics in 1";
+    // vertical, striped and graduated text are refused with a message.
     void rotateclockwise() override;
     void rotateanticlockwise() override;
-    // Turns `source` by `angle` radians (negative: clockwise on the screen) about its
-    // centre into `destination` about its centre, pixel by pixel.
-    static void bmp_rotate(platform::PictureBox& source, platform::PictureBox& destination, float angle);
 
     // A press on palette swatch `number` (Label1 to Label12), one body for the twelve: in
     // Text mode with a fill tool on, the left button picks the fill colour and drags the
@@ -169,6 +166,8 @@ public:
     // alone while a header is made the header's background (headercolor); the right
     // button makes it the text back colour. The pending element is drawn again.
     void swatchMouseDown(int number, int button, int shift);
+    void showSwatchesAsFill(const QPixmap& fillCursor) override;
+    void showSwatchesCarried() override;
     // The text colour and the text back colour shown: on the TX screen and on their
     // indicators (Label25, Label45); the back colour is also the shadow's and the styled
     // texts' second colour.

@@ -187,6 +187,55 @@ private slots:
         QVERIFY(state() == once);
     }
 
+    // Both texts that drag onto the TX screen, the call sign and the received FSK ID, carry
+    // the text cursor over the screen only: leaving it, and dropping, give the plain outline
+    // back; the dropped text waits at the drop point. Outside Text mode neither drags.
+    void textDragsShowTheTextCursorOverTheScreenOnly()
+    {
+        Station s;
+        auto [form, c] = s.formAndCanvas();
+        DragManager& m = DragManager::instance();
+        const QImage textCursor = platform::dragIcon(platform::DragIcon::Text).toImage();
+        form.Text3->setText(QStringLiteral("DL1ABC"));
+        form.Label56->setCaption(QStringLiteral("G4XYZ"));
+        struct Source {
+            QWidget* control;
+            int code;
+            QString text;
+            std::function<void()> press;
+        };
+        const Source sources[] = {
+            {form.Text3, canvas::dragCallSign, QStringLiteral("DL1ABC"), [&] { emit form.Text3->MouseDown(1, 0, 2, 2); }},
+            {form.Label56, canvas::dragFskIdText, QStringLiteral("G4XYZ"), [&] { emit form.Label56->MouseDown(1, 0, 2, 2); }},
+        };
+        for (const Source& source : sources) {
+            const QString name = source.control->objectName();
+            form.Command12->click();
+            source.press();
+            QCOMPARE(m.source(), source.control);
+            QCOMPARE(c.dragSourceCode(), source.code);
+            m.moveOver(form.Picture1, 50, 60);
+            QVERIFY2(DragManager::dragIcon(source.control).toImage() == textCursor, qPrintable(name));
+            m.moveOver(nullptr, 0, 0);
+            QVERIFY2(DragManager::dragIcon(source.control).isNull(), qPrintable(name));
+            m.moveOver(form.Picture1, 70, 80);
+            QVERIFY2(DragManager::dragIcon(source.control).toImage() == textCursor, qPrintable(name));
+            m.release();
+            QVERIFY2(DragManager::dragIcon(source.control).isNull(), qPrintable(name));
+            QCOMPARE(form.text().textToDraw(), source.text);
+            QCOMPARE(c.elementX(), 70.f);
+            QCOMPARE(platform::backColor(form.Command47), canvas::kPendingColor);
+        }
+        form.Command12->click();
+        form.Option8->setValue(true);
+        for (const Source& source : sources) {
+            c.setDragSource(canvas::dragNone);
+            source.press();
+            QVERIFY2(!m.active(), qPrintable(source.control->objectName()));
+            QCOMPARE(c.dragSourceCode(), int(canvas::dragNone));
+        }
+    }
+
     void undoOutsideTextModeAndWithAShapeArmed()
     {
         Station s;

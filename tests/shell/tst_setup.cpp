@@ -247,8 +247,8 @@ private slots:
         QTest::newRow("empty") << "" << "";
     }
 
-    // A refused folder keeps the one in effect and SET goes on: the options are sent and the
-    // dialog closes.
+    // A refused folder keeps the one in effect and SET goes on: the options are sent, the
+    // dialog closes and the text box takes the caret at the end of its text.
     void setChecksTheFolder()
     {
         QFETCH(QString, typed);
@@ -259,6 +259,8 @@ private slots:
         const QString home = s.fixture().dataHome();
         QDir(home).mkdir("rx");
         const QString before = form.engine().autoSaveDir();
+        form.Text1->setText(QStringLiteral("CQ CQ\r\nDE DL1ABC"));
+        form.Text1->setSelStart(3);
         form.copypaste->trigger();
         setup.Text3->setText(typed.replace("<home>", home));
         setup.Check22->setValue(1);
@@ -271,6 +273,8 @@ private slots:
         if (!taken.isEmpty())
             QCOMPARE(form.Dir1->Path() + (taken == "/" ? "" : "/"), taken);
         QVERIFY(!setup.isVisible());
+        QCOMPARE(form.Text1->selStart(), 16); // CR LF counts two
+        QCOMPARE(form.Text1->selLength(), 0);
         QCOMPARE(setup.autoSaveDirEdited, typed.isEmpty() || typed.endsWith('/') ? 0 : 1);
         QCOMPARE(s.engine().binding().mmsSetTxControl(-1), 0x10000);
     }

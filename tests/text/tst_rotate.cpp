@@ -98,11 +98,11 @@ private slots:
         const QImage picture = asymmetric(640, 512);
         platform::PictureBox* source = box(picture, &parent);
         platform::PictureBox* straight = box(solid(640, 512, kBlack), &parent);
-        text::TextTools::bmp_rotate(*source, *straight, 0.0f);
+        canvas::TxCanvas::bmp_rotate(*source, *straight, 0.0f);
         QCOMPARE(rgb32(straight->Image()), picture);
 
         platform::PictureBox* turned = box(solid(640, 512, kBlack), &parent);
-        text::TextTools::bmp_rotate(*source, *turned, float(-kPi / 2));
+        canvas::TxCanvas::bmp_rotate(*source, *turned, float(-kPi / 2));
         const QImage out = rgb32(turned->Image());
         for (int x : {-200, -37, 0, 5, 111, 250})
             for (int y : {-250, -90, 0, 13, 200})
@@ -123,7 +123,7 @@ private slots:
         auto expected = [&](double angle) {
             f.Image6->setPicture(picture);
             platform::PictureBox* want = box(solid(640, 512, picture.pixel(1, 1)), &parent);
-            text::TextTools::bmp_rotate(*box(picture, &parent), *want, float(angle));
+            canvas::TxCanvas::bmp_rotate(*box(picture, &parent), *want, float(angle));
             return rgb32(want->Image());
         };
         for (int i = 0; i < 3; ++i)

@@ -386,6 +386,14 @@ QString FileListBox::filePath() const
     return name.isEmpty() ? QString() : joined(path_, name);
 }
 
+QStringList FileListBox::filePaths() const
+{
+    QStringList paths;
+    for (int i = 0; i < count(); ++i)
+        paths.append(joined(path_, List(i)));
+    return paths;
+}
+
 // A press gives MouseDown, then the selection (Click), then GotFocus when the press
 // brought the focus: the focus handler sees the file pressed.
 void FileListBox::mousePressEvent(QMouseEvent* e)

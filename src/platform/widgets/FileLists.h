@@ -126,6 +126,8 @@ public:
     QString FileName() const { return List(currentRow()); }
     // The full path of the selected file ("" when none is).
     QString filePath() const;
+    // The full paths of the files listed, in the list's order.
+    QStringList filePaths() const;
 
     // Whether a name matches a pattern as this list matches it.
     static bool matches(const QString& name, const QString& pattern);
