@@ -250,6 +250,11 @@ void TxCanvas::Label56_MouseDown(int, int, double, double)
     platform::DragManager::instance().begin(form_.Label56);
 }
 
+void TxCanvas::showTxPictureDragTaken(bool taken)
+{
+    form_.Picture1->setDragIcon(platform::dragIcon(taken ? platform::DragIcon::Drop : platform::DragIcon::Carry));
+}
+
 void TxCanvas::Picture1_DragOver(QWidget*, double, double, int state)
 {
     interfaces::Form& f = form_;

@@ -228,6 +228,7 @@ public:
     // The drag in progress and the element being placed (CanvasRoom).
     int dragSourceCode() const override { return dragSource; }
     void setDragSource(int code) override { dragSource = code; }
+    void showTxPictureDragTaken(bool taken) override;
     int draggedHeaderBox() const override { return headerBoxDragged; }
     void setDraggedHeaderBox(int box) override { headerBoxDragged = box; }
     double overlayWidth() const override { return overlayScale; }

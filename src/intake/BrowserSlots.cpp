@@ -101,6 +101,14 @@ void Intake::browserSlotMouseDown(int code, int button)
         form.Text1->setFocus();
 }
 
+void Intake::showBrowserThumbnailDragTaken(int code, bool taken)
+{
+    if (!interfaces::isBrowserSlot(code))
+        return;
+    const platform::DragIcon cursor = taken ? platform::DragIcon::Drop : platform::DragIcon::Carry;
+    form_.thumbnailFor(code)->setDragIcon(platform::dragIcon(cursor));
+}
+
 void Intake::browserSlotDragOver(int, int state)
 {
     interfaces::Form& form = form_;

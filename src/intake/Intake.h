@@ -94,6 +94,7 @@ public:
     // screens until a click.
     void ShowZoom() override;
     void closeZoom() override;
+    void showBrowserThumbnailDragTaken(int code, bool taken) override;
     void Picture21_MouseDown(int button);
 
     // The type filters: code 0 " All Files", 15 "BMP", 16 "GIF", 18 "JPG", 19 "PCX",

@@ -105,6 +105,9 @@ public:
     // slot's code); every drag source sets it before its drag starts.
     virtual int dragSourceCode() const = 0;
     virtual void setDragSource(int code) = 0;
+    // The TX picture's drag cursor: the drop cursor while the control under the pointer
+    // takes it, the carry cursor otherwise.
+    virtual void showTxPictureDragTaken(bool taken) = 0;
     // The header box being dragged (4 to 12), 0 while none is; a drop that takes no
     // header box sets it back to 0.
     virtual int draggedHeaderBox() const = 0;

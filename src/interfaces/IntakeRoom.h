@@ -45,6 +45,9 @@ public:
     // a drop or a change of tab closes it.
     virtual void ShowZoom() = 0;
     virtual void closeZoom() = 0;
+    // The drag cursor of the browser thumbnail `code` names (11 to 14): the drop cursor
+    // while the control under the pointer takes it, the carry cursor otherwise.
+    virtual void showBrowserThumbnailDragTaken(int code, bool taken) = 0;
     // Fits the intake buffer's picture (a file dropped from the desktop) into Picture2.
     virtual void olepicturesize() = 0;
     // The work picture put on the TX screen by its shape and committed.

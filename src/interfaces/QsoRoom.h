@@ -44,6 +44,9 @@ public:
     // The call sign's drag cursor: the text cursor while it is dragged over the TX screen,
     // where it drops as text, its plain outline otherwise.
     virtual void showCallSignDragAsText(bool asText) = 0;
+    // The mug shot's drag cursor: the drop cursor while the control under the pointer takes
+    // it, the carry cursor otherwise.
+    virtual void showMugShotDragTaken(bool taken) = 0;
 
 protected:
     ~QsoRoom() = default;

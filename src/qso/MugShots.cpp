@@ -160,6 +160,11 @@ void Qso::Image7_MouseDown(int button, int, double, double)
     }
 }
 
+void Qso::showMugShotDragTaken(bool taken)
+{
+    form_.Image7->setDragIcon(platform::dragIcon(taken ? platform::DragIcon::Drop : platform::DragIcon::Carry));
+}
+
 void Qso::Image7_DragOver(int state)
 {
     if (state == platform::vbEnter)

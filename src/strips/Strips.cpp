@@ -289,33 +289,37 @@ void Strips::slotMouseDown(int code, int button)
     }
 }
 
-namespace {
-// The control that carries the drag of a picture code: a thumbnail or the TX screen.
-QWidget* pictureCarrier(const interfaces::Form& form, int code)
+// A picture's drag cursor is its holder's: the strip's own slots and recent row are set
+// here, the TX screen, a browser thumbnail and the mug shot by their rooms.
+bool Strips::showPictureDragTaken(int code, bool taken)
 {
+    const platform::DragIcon cursor = taken ? platform::DragIcon::Drop : platform::DragIcon::Carry;
     if (code == interfaces::dragTxPicture)
-        return form.Picture1;
-    return form.thumbnailFor(code);
+        form_.canvas().showTxPictureDragTaken(taken);
+    else if (interfaces::isBrowserSlot(code))
+        form_.intake().showBrowserThumbnailDragTaken(code, taken);
+    else if (code == interfaces::dragMugShot)
+        form_.qso().showMugShotDragTaken(taken);
+    else if (interfaces::isStripSlot(code) || interfaces::isRecentPicture(code))
+        form_.thumbnailFor(code)->setDragIcon(platform::dragIcon(cursor));
+    else
+        return false;
+    return true;
 }
-} // namespace
 
-void Strips::iconon()
-{
-    if (QWidget* carrier = pictureCarrier(form_, form_.canvas().dragSourceCode()))
-        platform::DragManager::setDragIcon(carrier, platform::dragIcon(platform::DragIcon::Drop));
-}
+void Strips::iconon() { showPictureDragTaken(form_.canvas().dragSourceCode(), true); }
 
 // The two texts drag as their plain outline again; the palette swatches, dragged as a
 // fill colour without a code of their own, always get the carry cursor back.
 void Strips::iconoff()
 {
     const int code = form_.canvas().dragSourceCode();
-    if (QWidget* carrier = pictureCarrier(form_, code))
-        platform::DragManager::setDragIcon(carrier, platform::dragIcon(platform::DragIcon::Carry));
-    else if (code == interfaces::dragCallSign)
-        form_.qso().showCallSignDragAsText(false);
-    else if (code == interfaces::dragFskIdText)
-        form_.engine().showFskIdDragAsText(false);
+    if (!showPictureDragTaken(code, false)) {
+        if (code == interfaces::dragCallSign)
+            form_.qso().showCallSignDragAsText(false);
+        else if (code == interfaces::dragFskIdText)
+            form_.engine().showFskIdDragAsText(false);
+    }
     form_.text().showSwatchesCarried();
 }
 

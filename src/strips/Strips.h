@@ -93,6 +93,9 @@ public:
 
 private:
     void slotMouseDown(int code, int button);
+    // The drag cursor of the picture `code` names: drop taken, or only carried; false when
+    // the code names no picture.
+    bool showPictureDragTaken(int code, bool taken);
     void chooseCategory(int page, int maximum, bool countFirst);
     QString categoryFolder(Category category) const;
     interfaces::Form& form_;
