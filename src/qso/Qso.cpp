@@ -353,9 +353,9 @@ void Qso::headerBoxDragOver(int /*number*/, int state)
     if (form.canvas().dragSourceCode() != interfaces::dragTxPicture)
         return;
     if (state == platform::vbEnter)
-        form.Picture1->setDragIcon(platform::dragIcon(platform::DragIcon::Drop));
+        form.canvas().showTxPictureDragTaken(true);
     else if (state == platform::vbLeave)
-        form.Picture1->setDragIcon(platform::dragIcon(platform::DragIcon::Carry));
+        form.canvas().showTxPictureDragTaken(false);
 }
 
 } // namespace qso
