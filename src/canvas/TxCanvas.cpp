@@ -262,12 +262,10 @@ void TxCanvas::Picture1_DragOver(QWidget*, double, double, int state)
     // a picture is the pattern, a swatch the fill colour.
     if (f.Option1->value()) {
         const QPixmap screenCursor = f.Picture1->MouseIcon();
-        if (isOn(f.Label32))
-            for (int code : {2, 3, 4, 5, 21, 22, 23})
-                f.thumbnailFor(code)->setDragIcon(screenCursor);
-        if (isOn(f.Label32))
-            for (int slot = 1; slot <= interfaces::kBrowserSlots; ++slot)
-                f.thumbnailFor(interfaces::browserSlotCode(slot))->setDragIcon(screenCursor);
+        if (isOn(f.Label32)) {
+            f.strips().showStripSlotsAsFill(screenCursor);
+            f.intake().showBrowserThumbnailsAsFill(screenCursor);
+        }
         if (isOn(f.Label32) || isOn(f.Label38))
             f.text().showSwatchesAsFill(screenCursor);
     }

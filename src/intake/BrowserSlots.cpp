@@ -109,6 +109,12 @@ void Intake::showBrowserThumbnailDragTaken(int code, bool taken)
     form_.thumbnailFor(code)->setDragIcon(platform::dragIcon(cursor));
 }
 
+void Intake::showBrowserThumbnailsAsFill(const QPixmap& fillCursor)
+{
+    for (int slot = 1; slot <= interfaces::kBrowserSlots; ++slot)
+        form_.thumbnailFor(interfaces::browserSlotCode(slot))->setDragIcon(fillCursor);
+}
+
 void Intake::browserSlotDragOver(int, int state)
 {
     interfaces::Form& form = form_;

@@ -95,6 +95,7 @@ public:
     void ShowZoom() override;
     void closeZoom() override;
     void showBrowserThumbnailDragTaken(int code, bool taken) override;
+    void showBrowserThumbnailsAsFill(const QPixmap& fillCursor) override;
     void Picture21_MouseDown(int button);
 
     // The type filters: code 0 " All Files", 15 "BMP", 16 "GIF", 18 "JPG", 19 "PCX",

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 class QImage;
+class QPixmap;
 
 namespace platform { class Picbuf; class StepRunner; }
 
@@ -48,6 +49,9 @@ public:
     // The drag cursor of the browser thumbnail `code` names (11 to 14): the drop cursor
     // while the control under the pointer takes it, the carry cursor otherwise.
     virtual void showBrowserThumbnailDragTaken(int code, bool taken) = 0;
+    // The four browser thumbnails' drag cursor while a picture is dragged over the TX
+    // screen in Pattern Fill: the cursor the screen shows for the fill (`fillCursor`).
+    virtual void showBrowserThumbnailsAsFill(const QPixmap& fillCursor) = 0;
     // Fits the intake buffer's picture (a file dropped from the desktop) into Picture2.
     virtual void olepicturesize() = 0;
     // The work picture put on the TX screen by its shape and committed.

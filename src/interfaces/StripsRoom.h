@@ -5,6 +5,7 @@
 #include <QString>
 
 class QImage;
+class QPixmap;
 namespace platform { class StepRunner; }
 
 namespace interfaces {
@@ -26,6 +27,9 @@ public:
     // The cursor of the control the drag source names: drop taken, or only carried.
     virtual void iconon() = 0;
     virtual void iconoff() = 0;
+    // The seven strip slots' drag cursor while a picture is dragged over the TX screen in
+    // Pattern Fill: the cursor the screen shows for the fill (`fillCursor`).
+    virtual void showStripSlotsAsFill(const QPixmap& fillCursor) = 0;
     // The picture the strip's trash can shows (the engine's start gives it the browser's).
     virtual void setTrashCanPicture(const QImage& picture) = 0;
     // The strip's first four slots and the recent row show what the picture store holds for

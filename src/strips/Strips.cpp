@@ -323,6 +323,12 @@ void Strips::iconoff()
     form_.text().showSwatchesCarried();
 }
 
+void Strips::showStripSlotsAsFill(const QPixmap& fillCursor)
+{
+    for (int k = 1; k <= 7; ++k)
+        form_.thumbnailFor(stripSlotCode(k))->setDragIcon(fillCursor);
+}
+
 // ---------------------------------------------------------------- the slots as drop targets
 
 void Strips::stripSlotDragOver(int code, int state)

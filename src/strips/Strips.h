@@ -60,6 +60,7 @@ public:
     // The cursor of the control that dragSource names: drop taken, or only carried.
     void iconon() override;
     void iconoff() override;
+    void showStripSlotsAsFill(const QPixmap& fillCursor) override;
 
     // Strip slot `code` as a drop target: feedback, a picture dragged inside the window
     // (kept as a favourite), and a file dropped from the desktop.
