@@ -11,9 +11,9 @@
 // colour tells whether an element waits for the commit (255) or not (the button face).
 // The intake's fitting and the text's styled print draw on Picture2 and Picture3 as well,
 // as scratch surfaces for their own pictures (Picture13 is the intake's fit scratch). What
-// they leave stays until the canvas writes the buffer again: a draw that reads a buffer
-// written in an earlier event (the see-through overlay from Picture2, Follow Mouse's SET
-// and the noise-line Undo from Picture3) reads what was left there.
+// they leave stays until the canvas writes the buffer again: the see-through overlay, drawn
+// from Picture2 in a later event, reads what was left there. Picture3's element is painted
+// again before each draw that shows (see CanvasRoom::lendWorkBuffer).
 
 #include "interfaces/CanvasRoom.h"
 #include "interfaces/DragSource.h"

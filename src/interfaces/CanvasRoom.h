@@ -94,8 +94,13 @@ public:
     virtual void takeInForPlacing(const QImage& picture, platform::StepRunner& steps) = 0;
     // The work buffer (Picture3) lent to another room to hold `picture` at its own size
     // while it works from it (the load keeps the file it crops there, the camera its frame).
-    // The buffer is also the pending element's: a draw from it before the next render (the
-    // Follow Mouse road of SET, Undo after a noise-line repair) draws what it was lent.
+    // The buffer is also the pending element's, yet what it was lent never shows as the
+    // element: every draw of the element paints it into the buffer first, but for Follow
+    // Mouse's SET, whose draw lands on the screen and not its persistent layer (entering Pic
+    // in Pic or ticking Follow Mouse turns that layer's drawing off, and each drawing there
+    // turns it off again as it ends), so the commit right after covers it.
+    // Undo reads nothing from it: the noise-line repair leaves its copy there in Draw mode,
+    // where Undo only wipes what is drawn over the committed picture.
     virtual void lendWorkBuffer(const QImage& picture) = 0;
     // The overlay held in Picture2 drawn see-through onto the TX screen at the element's
     // corner, scaled to the element; nothing is committed.
