@@ -252,7 +252,7 @@ void TxCanvas::Label56_MouseDown(int, int, double, double)
 
 void TxCanvas::showTxPictureDragTaken(bool taken)
 {
-    form_.Picture1->setDragIcon(platform::dragIcon(taken ? platform::DragIcon::Drop : platform::DragIcon::Carry));
+    form_.Picture1->setDragIcon(platform::takenIcon(taken));
 }
 
 void TxCanvas::Picture1_DragOver(QWidget*, double, double, int state)

@@ -105,8 +105,7 @@ void Intake::showBrowserThumbnailDragTaken(int code, bool taken)
 {
     if (!interfaces::isBrowserSlot(code))
         return;
-    const platform::DragIcon cursor = taken ? platform::DragIcon::Drop : platform::DragIcon::Carry;
-    form_.thumbnailFor(code)->setDragIcon(platform::dragIcon(cursor));
+    form_.thumbnailFor(code)->setDragIcon(platform::takenIcon(taken));
 }
 
 void Intake::showBrowserThumbnailsAsFill(const QPixmap& fillCursor)

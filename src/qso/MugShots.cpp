@@ -162,7 +162,7 @@ void Qso::Image7_MouseDown(int button, int, double, double)
 
 void Qso::showMugShotDragTaken(bool taken)
 {
-    form_.Image7->setDragIcon(platform::dragIcon(taken ? platform::DragIcon::Drop : platform::DragIcon::Carry));
+    form_.Image7->setDragIcon(platform::takenIcon(taken));
 }
 
 void Qso::Image7_DragOver(int state)

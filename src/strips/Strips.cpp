@@ -293,7 +293,6 @@ void Strips::slotMouseDown(int code, int button)
 // here, the TX screen, a browser thumbnail and the mug shot by their rooms.
 bool Strips::showPictureDragTaken(int code, bool taken)
 {
-    const platform::DragIcon cursor = taken ? platform::DragIcon::Drop : platform::DragIcon::Carry;
     if (code == interfaces::dragTxPicture)
         form_.canvas().showTxPictureDragTaken(taken);
     else if (interfaces::isBrowserSlot(code))
@@ -301,7 +300,7 @@ bool Strips::showPictureDragTaken(int code, bool taken)
     else if (code == interfaces::dragMugShot)
         form_.qso().showMugShotDragTaken(taken);
     else if (interfaces::isStripSlot(code) || interfaces::isRecentPicture(code))
-        form_.thumbnailFor(code)->setDragIcon(platform::dragIcon(cursor));
+        form_.thumbnailFor(code)->setDragIcon(platform::takenIcon(taken));
     else
         return false;
     return true;

@@ -11,5 +11,8 @@ namespace platform {
 enum class DragIcon { Drop, Carry, Text, Neutral };
 
 QPixmap dragIcon(DragIcon which);
+// A carried picture's cursor: the drop cursor while the control under the pointer takes it,
+// the carry cursor otherwise.
+inline QPixmap takenIcon(bool taken) { return dragIcon(taken ? DragIcon::Drop : DragIcon::Carry); }
 
 } // namespace platform
