@@ -106,6 +106,10 @@ private slots:
                              clip("clip.mpg")}));
         QVERIFY(run(ffmpeg, {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=4", "-c:v",
                              "mjpeg", clip("clip.avi")}));
+        // Sound running on past the last frame: a length of no whole number of frames.
+        QVERIFY(run(ffmpeg, {"-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=s=160x120:r=25:d=2", "-f", "lavfi",
+                             "-i", "sine=frequency=1000:duration=2.3", "-c:v", "mpeg1video", "-c:a", "mp2",
+                             clip("uneven.mpg")}));
         QVERIFY(run(QStandardPaths::findExecutable(QStringLiteral("sox")), {"-n", clip("tone.wav"), "synth", "3", "sine", "1000"}));
         // A WAV file of no samples.
         QFile empty(clip("empty.wav"));
@@ -280,6 +284,26 @@ private slots:
         QCOMPARE(to, 100);
         QCOMPARE(mm.MciCloseAll(), QString("No Errors"));
         QVERIFY(!mci.device("movie0"));
+    }
+
+    // Seek to the end stands at the clip's true end, not at its last whole frame: a play
+    // from there has nothing left to play.
+    void seekToEndOfUnevenClip()
+    {
+        MediaCommands mci;
+        ModuleMultimedia mm(mci);
+        QWidget parent;
+        QCOMPARE(mm.MciOpenDevice(platform::hWnd(&parent), "movie0", clip("uneven.mpg"), "MPEGVideo"), QString("No Errors"));
+        media::MediaDevice* device = mci.device("movie0");
+        QVERIFY(device);
+        const int frames = mm.MciGetTotalFrames("movie0");
+        QVERIFY2(device->toMs(frames) < device->lengthMs(),
+                 qPrintable(QStringLiteral("the clip's length must fall between two frames: %1 frames, %2 ms").arg(frames).arg(device->lengthMs())));
+        QCOMPARE(mci.sendString(QStringLiteral("seek movie0 to end")), int(media::mediaOk));
+        QCOMPARE(mm.MciGetPosition("movie0"), frames);
+        QCOMPARE(mci.sendString(QStringLiteral("play movie0")), int(media::mediaOk));
+        QCOMPARE(device->mode(), media::MediaDevice::Mode::Stopped);
+        QCOMPARE(mm.MciClose("movie0"), QString("No Errors"));
     }
 
     void controllerPlaysIntoTheTxScreen()

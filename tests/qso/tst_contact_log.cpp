@@ -155,6 +155,9 @@ private slots:
         // among the first five, or to six characters.
         QCOMPARE(qso::qslCall(QStringLiteral("Q1AB/P")), QStringLiteral("Q1AB/"));
         QCOMPARE(qso::qslCall(QStringLiteral("SETUP YOUR CALLSIGN")), QStringLiteral("SETUP "));
+        // "0" itself is no cut: a call with a zero keeps it.
+        QCOMPARE(qso::qslCall(QStringLiteral("W0ABC")), QStringLiteral("W0ABC"));
+        QCOMPARE(qso::qslCall(QStringLiteral("W0ABC-5")), QStringLiteral("W0ABC-"));
         QCOMPARE(qso::dateStampCall(QString()), QStringLiteral("NOCALL"));
         QCOMPARE(qso::dateStampCall(QStringLiteral("Q1ABCDEF")), QStringLiteral("Q1ABCD"));
         QCOMPARE(qso::dateStampCall(QStringLiteral("AB CD")), QStringLiteral("AB "));

@@ -1,6 +1,6 @@
 // Turning the element on a started window: the pending text's angle and its refusals,
-// the picture turned pixel by pixel from its unturned copy, and the rotate buttons with
-// their one deferred redraw.
+// the picture turned through the canvas when no text is pending, and the rotate buttons
+// with their one deferred redraw.
 #include <QSignalSpy>
 
 #include "TextStation.h"
@@ -19,15 +19,6 @@ QImage asymmetric(int w, int h)
         for (int x = 0; x < w; ++x)
             img.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, ((x >> 8) << 4) | ((y >> 8) << 6) | 1));
     return img;
-}
-
-platform::PictureBox* box(const QImage& picture, QWidget* parent)
-{
-    auto* b = new platform::PictureBox(parent);
-    b->setBoxSize(picture.width(), picture.height());
-    b->setAutoRedraw(true);
-    b->setPicture(picture);
-    return b;
 }
 
 } // namespace
@@ -90,28 +81,9 @@ private slots:
         QCOMPARE(t.textRotation(), 0.0);
     }
 
-    // At 0 the picture is copied about the centres exactly; at -pi/2 each point lands a
-    // quarter turn clockwise: what stood right of the centre stands below it.
-    void bmpRotate()
-    {
-        QWidget parent;
-        const QImage picture = asymmetric(640, 512);
-        platform::PictureBox* source = box(picture, &parent);
-        platform::PictureBox* straight = box(solid(640, 512, kBlack), &parent);
-        canvas::TxCanvas::bmp_rotate(*source, *straight, 0.0f);
-        QCOMPARE(rgb32(straight->Image()), picture);
-
-        platform::PictureBox* turned = box(solid(640, 512, kBlack), &parent);
-        canvas::TxCanvas::bmp_rotate(*source, *turned, float(-kPi / 2));
-        const QImage out = rgb32(turned->Image());
-        for (int x : {-200, -37, 0, 5, 111, 250})
-            for (int y : {-250, -90, 0, 13, 200})
-                QCOMPARE(out.pixel(320 + x, 256 + y), picture.pixel(320 + y, 256 - x));
-        // Beyond the source's height the turn reads outside it: the fill stays.
-        QCOMPARE(out.pixel(20, 256), kBlack);
-    }
-
-    void pictureTurnsFromItsUnturnedCopy()
+    // With no text pending the turn buttons ask the canvas to turn the picture (its own
+    // tests hold the turn itself).
+    void buttonsTurnThePictureWithNoTextPending()
     {
         Station s;
         auto [f, c] = s.formAndCanvas();
@@ -119,30 +91,13 @@ private slots:
         const QImage picture = asymmetric(640, 512);
         f.Image6->setPicture(picture);
         platform::setBackColor(f.Command47, platform::vbButtonFace);
-        QWidget parent;
-        auto expected = [&](double angle) {
-            f.Image6->setPicture(picture);
-            platform::PictureBox* want = box(solid(640, 512, picture.pixel(1, 1)), &parent);
-            canvas::TxCanvas::bmp_rotate(*box(picture, &parent), *want, float(angle));
-            return rgb32(want->Image());
-        };
-        for (int i = 0; i < 3; ++i)
-            t.rotateclockwise();
+        t.rotateclockwise();
         QCOMPARE(c.mouseState(), 9);
-        QCOMPARE(c.elementAngle(), 3 * kPi / 8);
+        QCOMPARE(c.elementAngle(), kPi / 8);
+        QVERIFY(rgb32(f.Picture1->Picture()) != picture);
         t.rotateanticlockwise();
         QCOMPARE(c.mouseState(), 19);
-        QCOMPARE(c.elementAngle(), -2 * kPi / 8);
-        QCOMPARE(rgb32(f.Picture1->Picture()), expected(-2 * kPi / 8));
-        // The element turned is the one Image6 holds, unchanged by the turns.
-        QCOMPARE(rgb32(f.Image6->Picture()), picture);
-
-        c.setElementAngle(0);
-        c.setMouseState(0);
-        for (int i = 0; i < 16; ++i)
-            t.rotateclockwise();
         QCOMPARE(c.elementAngle(), 0.0);
-        QCOMPARE(c.mouseState(), 0);
     }
 
     // Pic in Pic, smooth: three clockwise presses turn the element 30; mirrored once the

@@ -224,6 +224,10 @@ private slots:
         QCOMPARE(platform::backColor(f.Label11), c3);
         press(s, 10, kLeft);
         QCOMPARE(f.Picture1->ForeColor(), 0x445566u);
+        // C1 alone takes the text colour itself.
+        ui.answerColor(0x445566);
+        emit f.Label9->DblClick();
+        QCOMPARE(platform::backColor(f.Label9), 0x445566u);
     }
 
     // The custom colours go into the settings at shut-down and come back at the next start.
@@ -240,6 +244,13 @@ private slots:
         t.applyCustomColours();
         QCOMPARE(platform::backColor(f.Label12), 0x0A0B0Cu);
         QCOMPARE(platform::backColor(f.Label11), 0x008080u);
+        // White is a colour like any other; a value past it is none.
+        const quint32 c2 = platform::backColor(f.Label10);
+        t.setCustomColour(1, QString::number(0xFFFFFF));
+        t.setCustomColour(2, QString::number(0x1000000));
+        t.applyCustomColours();
+        QCOMPARE(platform::backColor(f.Label9), 0xFFFFFFu);
+        QCOMPARE(platform::backColor(f.Label10), c2);
     }
 
     void presetRecalled()
