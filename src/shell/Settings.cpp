@@ -33,6 +33,7 @@
 
 #include <cmath>
 #include <optional>
+#include <type_traits>
 
 namespace shell {
 
@@ -98,6 +99,110 @@ Places placesOf(Shell& shell)
 using In = SettingsReader;
 using Out = SettingsWriter;
 
+// How a line goes between the file and its place, by the kind of value the place holds.
+void take(In& in, QString& value) { in.text(value); }
+void take(In& in, QVariant& value) { in.variant(value); }
+void take(In& in, qint16& value) { in.integer(value); }
+void take(In& in, qint32& value) { in.longValue(value); }
+void put(Out& out, const QString& value) { out.text(value); }
+void put(Out& out, const QVariant& value) { out.variant(value); }
+void put(Out& out, qint32 value) { out.integer(value); }
+
+// The room a getter or setter belongs to, and the value its getter gives.
+template <typename Member>
+struct MemberOf;
+template <typename Result, typename Room, typename... Args>
+struct MemberOf<Result (Room::*)(Args...) const> {
+    using RoomType = Room;
+    using Value = std::decay_t<Result>;
+};
+
+template <typename Room>
+Room& roomIn(Places& p);
+template <>
+Shell& roomIn<Shell>(Places& p) { return p.shell; }
+template <>
+::text::TextTools& roomIn<::text::TextTools>(Places& p) { return p.text; }
+template <>
+::qso::Qso& roomIn<::qso::Qso>(Places& p) { return p.qso; }
+template <>
+::intake::Intake& roomIn<::intake::Intake>(Places& p) { return p.intake; }
+template <>
+::engine::EngineControl& roomIn<::engine::EngineControl>(Places& p) { return p.engine; }
+template <>
+::canvas::TxCanvas& roomIn<::canvas::TxCanvas>(Places& p) { return p.canvas; }
+
+template <auto Get>
+auto& roomOf(Places& p) { return roomIn<typename MemberOf<decltype(Get)>::RoomType>(p); }
+
+// A room's value with a getter and a setter (Get(), Set(v)); one of an array, a line an
+// element (Get(i), Set(i, v)); or one picked by a fixed key (Get(key), Set(key, v)). Each
+// line is read into what the place holds, so a line that cannot be read leaves it as it was.
+template <auto Get, auto Set>
+void readValue(Places& p, In& in, int)
+{
+    auto& room = roomOf<Get>(p);
+    typename MemberOf<decltype(Get)>::Value value = (room.*Get)();
+    take(in, value);
+    (room.*Set)(value);
+}
+template <auto Get>
+void writeValue(Places& p, Out& out, int) { put(out, (roomOf<Get>(p).*Get)()); }
+
+template <auto Get, auto Set>
+void readElement(Places& p, In& in, int i)
+{
+    auto& room = roomOf<Get>(p);
+    typename MemberOf<decltype(Get)>::Value value = (room.*Get)(i);
+    take(in, value);
+    (room.*Set)(i, value);
+}
+template <auto Get>
+void writeElement(Places& p, Out& out, int i) { put(out, (roomOf<Get>(p).*Get)(i)); }
+
+template <auto Get, auto Set, auto Key>
+void readKeyed(Places& p, In& in, int)
+{
+    auto& room = roomOf<Get>(p);
+    typename MemberOf<decltype(Get)>::Value value = (room.*Get)(Key);
+    take(in, value);
+    (room.*Set)(Key, value);
+}
+template <auto Get, auto Key>
+void writeKeyed(Places& p, Out& out, int) { put(out, (roomOf<Get>(p).*Get)(Key)); }
+
+// A value the shell keeps for a control the start-up applies later.
+template <auto Member>
+void readKept(Places& p, In& in, int)
+{
+    Shell::KeptSettings kept = p.shell.keptSettings();
+    take(in, kept.*Member);
+    p.shell.setKeptSettings(kept);
+}
+template <Shell::SavedControl Which>
+void readSaved(Places& p, In& in, int) { readKeyed<&Shell::savedControlValue, &Shell::setSavedControlValue, Which>(p, in, 0); }
+
+// Written from the control as it stands at exit: its value, or its text.
+template <auto Control>
+void writeControl(Places& p, Out& out, int) { out.integer((p.form.*Control)->value()); }
+template <auto Control>
+void writeControlText(Places& p, Out& out, int) { out.text((p.form.*Control)->text()); }
+
+// Written from a control this version does not have yet: what was read goes back.
+template <Shell::SavedControl Which>
+void writeKeptInteger(Places& p, Out& out, int) { keptInteger(out, p.shell.savedControlValue(Which)); }
+
+void writeStepModeColour(Places& p, Out& out, int) { out.integer(qint32(platform::backColor(p.form.Text13))); }
+void writeAnnounce(Places& p, Out& out, int) { out.integer(p.form.formSetup().Check27->value()); }
+
+// Field 26 repeats field 35; what is read has no use (the start-up overwrites it).
+void readShadowDirectionCopy(Places& p, In& in, int)
+{
+    QVariant copy;
+    in.variant(copy);
+    p.shell.setScratchText(copy.toString());
+}
+
 // One field of the file: its number in the fixed order, its name, the lines it takes (an
 // array one element a line, from element `first`; a single value is one line), how a
 // line is read at start-up and how it is written at exit. The reader and the writer both
@@ -112,324 +217,63 @@ struct SettingsField {
     void (*write)(Places&, Out&, int element);
 };
 
+using ::canvas::TxCanvas;
+using ::engine::EngineControl;
+using ::intake::Intake;
+using ::qso::Qso;
+using ::text::TextTools;
+
 // clang-format off
 constexpr SettingsField kSettingsFields[] = {
-    {1, "textFontRecord", 1, 14,
-     [](Places& p, In& in, int i) {
-         QString value = p.text.fontRecordEntry(i);
-         in.text(value);
-         p.text.setFontRecordEntry(i, value);
-     },
-     [](Places& p, Out& out, int i) { out.text(p.text.fontRecordEntry(i)); }},
-    {2, "presetTextFonts", 1, 28,
-     [](Places& p, In& in, int i) {
-         QString value = p.text.fontPresetText(i);
-         in.text(value);
-         p.text.setFontPresetText(i, value);
-     },
-     [](Places& p, Out& out, int i) { out.text(p.text.fontPresetText(i)); }},
-    {3, "presetPictureFonts", 1, 28,
-     [](Places& p, In& in, int i) {
-         QString value = p.text.fontPresetPicture(i);
-         in.text(value);
-         p.text.setFontPresetPicture(i, value);
-     },
-     [](Places& p, Out& out, int i) { out.text(p.text.fontPresetPicture(i)); }},
-    {4, "paletteColours", 1, 4,
-     [](Places& p, In& in, int i) {
-         QString colour = p.text.customColour(i);
-         in.text(colour);
-         p.text.setCustomColour(i, colour);
-     },
-     [](Places& p, Out& out, int i) { out.text(p.text.customColour(i)); }},
-    {5, "spareValueA_", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.shell.spareValueA();
-         in.variant(value);
-         p.shell.setSpareValueA(value);
-     },
-     [](Places& p, Out& out, int) { out.variant(p.shell.spareValueA()); }},
-    {6, "spareValueB", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.shell.spareValueB();
-         in.variant(value);
-         p.shell.setSpareValueB(value);
-     },
-     [](Places& p, Out& out, int) { out.variant(p.shell.spareValueB()); }},
-    {7, "callsign", 2, 1,
-     [](Places& p, In& in, int) { QString v = p.qso.stationCall(); in.text(v); p.qso.setStationCall(v); },
-     [](Places& p, Out& out, int) { out.text(p.qso.stationCall()); }},
-    {8, "frequency", 3, 1,
-     [](Places& p, In& in, int) { QString v = p.qso.band(); in.text(v); p.qso.setBand(v); },
-     [](Places& p, Out& out, int) { out.text(p.qso.band()); }},
-    {9, "rsvReport", 4, 1,
-     [](Places& p, In& in, int) { QString v = p.qso.report(); in.text(v); p.qso.setReport(v); },
-     [](Places& p, Out& out, int) { out.text(p.qso.report()); }},
-    {10, "timeZoneLabel", 5, 1,
-     [](Places& p, In& in, int) { QString v = p.qso.zoneWord(); in.text(v); p.qso.setZoneWord(v); },
-     [](Places& p, Out& out, int) { out.text(p.qso.zoneWord()); }},
-    {11, "quickDirs", 1, 14,
-     [](Places& p, In& in, int i) {
-         QString folder = p.intake.quickDir(i);
-         in.text(folder);
-         p.intake.setQuickDir(i, folder);
-     },
-     [](Places& p, Out& out, int i) { out.text(p.intake.quickDir(i)); }},
-    {12, "quickDirPage", 1, 8,
-     [](Places& p, In& in, int i) {
-         QVariant page = p.intake.quickDirPage(i);
-         in.variant(page);
-         p.intake.setQuickDirPage(i, page);
-     },
-     [](Places& p, Out& out, int i) { out.variant(p.intake.quickDirPage(i)); }},
-    {13, "paletteIndex", 0, 1,
-     [](Places& p, In& in, int) {
-         Shell::KeptSettings kept = p.shell.keptSettings();
-         in.variant(kept.paletteIndex);
-         p.shell.setKeptSettings(kept);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.form.HScroll4->value()); }},
-    {14, "outlineWeight", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant weight = p.text.outlineWeight();
-         in.variant(weight);
-         p.text.setOutlineWeight(weight);
-     },
-     [](Places& p, Out& out, int) { out.variant(p.text.outlineWeight()); }},
-    {15, "shadowDepth", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant depth = p.text.shadowDepth();
-         in.variant(depth);
-         p.text.setShadowDepth(depth);
-     },
-     [](Places& p, Out& out, int) { out.variant(p.text.shadowDepth()); }},
-    {16, "shadowDepthScroll_", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.shell.shadowDepthScroll();
-         in.variant(value);
-         p.shell.setShadowDepthScroll(value);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.form.VScroll1->value()); }},
-    {17, "currentQuickDir", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant n = p.intake.currentQuickDir();
-         in.variant(n);
-         p.intake.setCurrentQuickDir(n);
-     },
-     [](Places& p, Out& out, int) { out.variant(p.intake.currentQuickDir()); }},
-    {18, "colourPresetSlot", 0, 1,
-     [](Places& p, In& in, int) {
-         Shell::KeptSettings kept = p.shell.keptSettings();
-         in.variant(kept.colourPresetSlot);
-         p.shell.setKeptSettings(kept);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.form.HScroll5->value()); }},
-    {19, "textFontRecordExtra", 15, 5,
-     [](Places& p, In& in, int i) {
-         QString value = p.text.fontRecordEntry(i);
-         in.text(value);
-         p.text.setFontRecordEntry(i, value);
-     },
-     [](Places& p, Out& out, int i) { out.text(p.text.fontRecordEntry(i)); }},
-    {20, "utcOffset", 0, 1,
-     [](Places& p, In& in, int) { QVariant v = p.qso.utcOffset(); in.variant(v); p.qso.setUtcOffset(v); },
-     [](Places& p, Out& out, int) { out.variant(p.qso.utcOffset()); }},
-    {21, "shadowOn", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.text.textOption(1);
-         in.variant(value);
-         p.text.setTextOption(1, value);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.form.Check17->value()); }},
-    {22, "outlineOn", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.text.textOption(2);
-         in.variant(value);
-         p.text.setTextOption(2, value);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.form.Check15->value()); }},
-    {23, "backgroundOn", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.text.textOption(3);
-         in.variant(value);
-         p.text.setTextOption(3, value);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.form.Check16->value()); }},
-    {24, "textStyle", 0, 1,
-     [](Places& p, In& in, int) {
-         Shell::KeptSettings kept = p.shell.keptSettings();
-         in.text(kept.textStyle);
-         p.shell.setKeptSettings(kept);
-     },
-     [](Places& p, Out& out, int) { out.text(p.form.Combo3->text()); }},
-    {25, "stepModeColour", 0, 1,
-     [](Places& p, In& in, int) {
-         qint32 mode = p.canvas.shadowStepMode();
-         in.longValue(mode);
-         p.canvas.setShadowStepMode(mode);
-     },
-     [](Places& p, Out& out, int) { out.integer(qint32(platform::backColor(p.form.Text13))); }},
-    // The same value as field 35; what is read has no use (the start-up overwrites it).
-    {26, "shadowDirectionCopy", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant copy;
-         in.variant(copy);
-         p.shell.setScratchText(copy.toString());
-     },
-     [](Places& p, Out& out, int) { out.variant(p.text.textOption(4)); }},
-    {27, "textForeColour", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.shell.savedControlValue(Shell::TextForeColour);
-         in.variant(value);
-         p.shell.setSavedControlValue(Shell::TextForeColour, value);
-     },
-     [](Places& p, Out& out, int) { keptInteger(out, p.shell.savedControlValue(Shell::TextForeColour)); }},
-    {28, "textBackColour", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.shell.savedControlValue(Shell::TextBackColour);
-         in.variant(value);
-         p.shell.setSavedControlValue(Shell::TextBackColour, value);
-     },
-     [](Places& p, Out& out, int) { keptInteger(out, p.shell.savedControlValue(Shell::TextBackColour)); }},
-    {29, "autoSaveOn", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.shell.savedControlValue(Shell::AutoSave);
-         in.variant(value);
-         p.shell.setSavedControlValue(Shell::AutoSave, value);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.form.Check8->value()); }},
-    {30, "txFollowsRx", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.shell.savedControlValue(Shell::TxFollowsRx);
-         in.variant(value);
-         p.shell.setSavedControlValue(Shell::TxFollowsRx, value);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.form.Check7->value()); }},
-    {31, "autoSaveLimit", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.engine.autoSaveLimit();
-         in.variant(value);
-         p.engine.setAutoSaveLimit(value);
-     },
-     [](Places& p, Out& out, int) { out.variant(p.engine.autoSaveLimit()); }},
-    {32, "notchOn", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.shell.savedControlValue(Shell::Notch);
-         in.variant(value);
-         p.shell.setSavedControlValue(Shell::Notch, value);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.form.Check11->value()); }},
-    {33, "spectrumFft", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.shell.savedControlValue(Shell::FftSpectrum);
-         in.variant(value);
-         p.shell.setSavedControlValue(Shell::FftSpectrum, value);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.form.Check12->value()); }},
-    {34, "insertBorder", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.shell.borderSetting();
-         in.variant(value);
-         p.shell.setBorderSetting(value);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.form.Check3->value()); }},
-    {35, "shadowDirection", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.text.textOption(4);
-         in.variant(value);
-         p.text.setTextOption(4, value);
-     },
-     [](Places& p, Out& out, int) { out.variant(p.text.textOption(4)); }},
-    {36, "audioAnnounce_", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.shell.audioAnnounce();
-         in.variant(value);
-         p.shell.setAudioAnnounce(value);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.form.formSetup().Check27->value()); }},
-    {37, "windowLeft", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.shell.windowLeftAtExit();
-         in.variant(value);
-         p.shell.setWindowLeftAtExit(value);
-     },
-     [](Places& p, Out& out, int) { out.variant(p.shell.windowLeftAtExit()); }},
-    {38, "txMode", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.engine.txMode();
-         in.variant(value);
-         p.engine.setTxMode(value);
-     },
-     [](Places& p, Out& out, int) { out.variant(p.engine.txMode()); }},
-    {39, "toneFrequency", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.engine.toneFrequency();
-         in.variant(value);
-         p.engine.setToneFrequency(value);
-     },
-     [](Places& p, Out& out, int) { out.variant(p.engine.toneFrequency()); }},
-    {40, "jpegQuality", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.engine.jpegQuality();
-         in.variant(value);
-         p.engine.setJpegQuality(value);
-     },
-     [](Places& p, Out& out, int) { out.variant(p.engine.jpegQuality()); }},
-    {41, "autoSaveDir", 0, 1,
-     [](Places& p, In& in, int) {
-         QString folder = p.engine.autoSaveDir();
-         in.text(folder);
-         p.engine.setAutoSaveDir(folder);
-     },
-     [](Places& p, Out& out, int) { out.text(p.engine.autoSaveDir()); }},
-    {42, "fontPresetSelected", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant preset = p.text.fontPresetSelected();
-         in.variant(preset);
-         p.text.setFontPresetSelected(preset);
-     },
-     [](Places& p, Out& out, int) { out.variant(p.text.fontPresetSelected()); }},
-    {43, "fontStyleCode", 0, 1,
-     [](Places& p, In& in, int) {
-         qint16 code = p.text.fontStyleCode();
-         in.integer(code);
-         p.text.setFontStyleCode(code);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.text.fontStyleCode()); }},
-    {44, "headerFlag", 0, 1,
-     [](Places& p, In& in, int) { QVariant v = p.qso.headerFlag(); in.variant(v); p.qso.setHeaderFlag(v); },
-     [](Places& p, Out& out, int) { out.variant(p.qso.headerFlag()); }},
-    {45, "headerNumber", 0, 1,
-     [](Places& p, In& in, int) { QVariant v = p.qso.headerNumber(); in.variant(v); p.qso.setHeaderNumberValue(v); },
-     [](Places& p, Out& out, int) { out.variant(p.qso.headerNumber()); }},
-    {46, "fileTypeFilter", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant code = p.intake.fileTypeFilter();
-         in.variant(code);
-         p.intake.setFileTypeFilter(code);
-     },
-     [](Places& p, Out& out, int) { out.variant(p.intake.fileTypeFilter()); }},
-    {47, "ftpDir", 0, 1,
-     [](Places& p, In& in, int) {
-         QString folder = p.intake.ftpDir();
-         in.text(folder);
-         p.intake.setFtpDir(folder);
-     },
-     [](Places& p, Out& out, int) { out.text(p.intake.ftpDir()); }},
-    {48, "autoRx", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.shell.savedControlValue(Shell::AutoRx);
-         in.variant(value);
-         p.shell.setSavedControlValue(Shell::AutoRx, value);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.form.Check1->value()); }},
-    {49, "headerDisplay", 0, 1,
-     [](Places& p, In& in, int) {
-         QVariant value = p.shell.savedControlValue(Shell::HeaderShown);
-         in.variant(value);
-         p.shell.setSavedControlValue(Shell::HeaderShown, value);
-     },
-     [](Places& p, Out& out, int) { out.integer(p.form.Check2->value()); }},
+    {1, "textFontRecord", 1, 14, readElement<&TextTools::fontRecordEntry, &TextTools::setFontRecordEntry>, writeElement<&TextTools::fontRecordEntry>},
+    {2, "presetTextFonts", 1, 28, readElement<&TextTools::fontPresetText, &TextTools::setFontPresetText>, writeElement<&TextTools::fontPresetText>},
+    {3, "presetPictureFonts", 1, 28, readElement<&TextTools::fontPresetPicture, &TextTools::setFontPresetPicture>, writeElement<&TextTools::fontPresetPicture>},
+    {4, "paletteColours", 1, 4, readElement<&TextTools::customColour, &TextTools::setCustomColour>, writeElement<&TextTools::customColour>},
+    {5, "spareValueA_", 0, 1, readValue<&Shell::spareValueA, &Shell::setSpareValueA>, writeValue<&Shell::spareValueA>},
+    {6, "spareValueB", 0, 1, readValue<&Shell::spareValueB, &Shell::setSpareValueB>, writeValue<&Shell::spareValueB>},
+    {7, "callsign", 2, 1, readValue<&Qso::stationCall, &Qso::setStationCall>, writeValue<&Qso::stationCall>},
+    {8, "frequency", 3, 1, readValue<&Qso::band, &Qso::setBand>, writeValue<&Qso::band>},
+    {9, "rsvReport", 4, 1, readValue<&Qso::report, &Qso::setReport>, writeValue<&Qso::report>},
+    {10, "timeZoneLabel", 5, 1, readValue<&Qso::zoneWord, &Qso::setZoneWord>, writeValue<&Qso::zoneWord>},
+    {11, "quickDirs", 1, 14, readElement<&Intake::quickDir, &Intake::setQuickDir>, writeElement<&Intake::quickDir>},
+    {12, "quickDirPage", 1, 8, readElement<&Intake::quickDirPage, &Intake::setQuickDirPage>, writeElement<&Intake::quickDirPage>},
+    {13, "paletteIndex", 0, 1, readKept<&Shell::KeptSettings::paletteIndex>, writeControl<&FormMain::HScroll4>},
+    {14, "outlineWeight", 0, 1, readValue<&TextTools::outlineWeight, &TextTools::setOutlineWeight>, writeValue<&TextTools::outlineWeight>},
+    {15, "shadowDepth", 0, 1, readValue<&TextTools::shadowDepth, &TextTools::setShadowDepth>, writeValue<&TextTools::shadowDepth>},
+    {16, "shadowDepthScroll_", 0, 1, readValue<&Shell::shadowDepthScroll, &Shell::setShadowDepthScroll>, writeControl<&FormMain::VScroll1>},
+    {17, "currentQuickDir", 0, 1, readValue<&Intake::currentQuickDir, &Intake::setCurrentQuickDir>, writeValue<&Intake::currentQuickDir>},
+    {18, "colourPresetSlot", 0, 1, readKept<&Shell::KeptSettings::colourPresetSlot>, writeControl<&FormMain::HScroll5>},
+    {19, "textFontRecordExtra", 15, 5, readElement<&TextTools::fontRecordEntry, &TextTools::setFontRecordEntry>, writeElement<&TextTools::fontRecordEntry>},
+    {20, "utcOffset", 0, 1, readValue<&Qso::utcOffset, &Qso::setUtcOffset>, writeValue<&Qso::utcOffset>},
+    {21, "shadowOn", 0, 1, readKeyed<&TextTools::textOption, &TextTools::setTextOption, 1>, writeControl<&FormMain::Check17>},
+    {22, "outlineOn", 0, 1, readKeyed<&TextTools::textOption, &TextTools::setTextOption, 2>, writeControl<&FormMain::Check15>},
+    {23, "backgroundOn", 0, 1, readKeyed<&TextTools::textOption, &TextTools::setTextOption, 3>, writeControl<&FormMain::Check16>},
+    {24, "textStyle", 0, 1, readKept<&Shell::KeptSettings::textStyle>, writeControlText<&FormMain::Combo3>},
+    {25, "stepModeColour", 0, 1, readValue<&TxCanvas::shadowStepMode, &TxCanvas::setShadowStepMode>, writeStepModeColour},
+    {26, "shadowDirectionCopy", 0, 1, readShadowDirectionCopy, writeKeyed<&TextTools::textOption, 4>},
+    {27, "textForeColour", 0, 1, readSaved<Shell::TextForeColour>, writeKeptInteger<Shell::TextForeColour>},
+    {28, "textBackColour", 0, 1, readSaved<Shell::TextBackColour>, writeKeptInteger<Shell::TextBackColour>},
+    {29, "autoSaveOn", 0, 1, readSaved<Shell::AutoSave>, writeControl<&FormMain::Check8>},
+    {30, "txFollowsRx", 0, 1, readSaved<Shell::TxFollowsRx>, writeControl<&FormMain::Check7>},
+    {31, "autoSaveLimit", 0, 1, readValue<&EngineControl::autoSaveLimit, &EngineControl::setAutoSaveLimit>, writeValue<&EngineControl::autoSaveLimit>},
+    {32, "notchOn", 0, 1, readSaved<Shell::Notch>, writeControl<&FormMain::Check11>},
+    {33, "spectrumFft", 0, 1, readSaved<Shell::FftSpectrum>, writeControl<&FormMain::Check12>},
+    {34, "insertBorder", 0, 1, readValue<&Shell::borderSetting, &Shell::setBorderSetting>, writeControl<&FormMain::Check3>},
+    {35, "shadowDirection", 0, 1, readKeyed<&TextTools::textOption, &TextTools::setTextOption, 4>, writeKeyed<&TextTools::textOption, 4>},
+    {36, "audioAnnounce_", 0, 1, readValue<&Shell::audioAnnounce, &Shell::setAudioAnnounce>, writeAnnounce},
+    {37, "windowLeft", 0, 1, readValue<&Shell::windowLeftAtExit, &Shell::setWindowLeftAtExit>, writeValue<&Shell::windowLeftAtExit>},
+    {38, "txMode", 0, 1, readValue<&EngineControl::txMode, &EngineControl::setTxMode>, writeValue<&EngineControl::txMode>},
+    {39, "toneFrequency", 0, 1, readValue<&EngineControl::toneFrequency, &EngineControl::setToneFrequency>, writeValue<&EngineControl::toneFrequency>},
+    {40, "jpegQuality", 0, 1, readValue<&EngineControl::jpegQuality, &EngineControl::setJpegQuality>, writeValue<&EngineControl::jpegQuality>},
+    {41, "autoSaveDir", 0, 1, readValue<&EngineControl::autoSaveDir, &EngineControl::setAutoSaveDir>, writeValue<&EngineControl::autoSaveDir>},
+    {42, "fontPresetSelected", 0, 1, readValue<&TextTools::fontPresetSelected, &TextTools::setFontPresetSelected>, writeValue<&TextTools::fontPresetSelected>},
+    {43, "fontStyleCode", 0, 1, readValue<&TextTools::fontStyleCode, &TextTools::setFontStyleCode>, writeValue<&TextTools::fontStyleCode>},
+    {44, "headerFlag", 0, 1, readValue<&Qso::headerFlag, &Qso::setHeaderFlag>, writeValue<&Qso::headerFlag>},
+    {45, "headerNumber", 0, 1, readValue<&Qso::headerNumber, &Qso::setHeaderNumberValue>, writeValue<&Qso::headerNumber>},
+    {46, "fileTypeFilter", 0, 1, readValue<&Intake::fileTypeFilter, &Intake::setFileTypeFilter>, writeValue<&Intake::fileTypeFilter>},
+    {47, "ftpDir", 0, 1, readValue<&Intake::ftpDir, &Intake::setFtpDir>, writeValue<&Intake::ftpDir>},
+    {48, "autoRx", 0, 1, readSaved<Shell::AutoRx>, writeControl<&FormMain::Check1>},
+    {49, "headerDisplay", 0, 1, readSaved<Shell::HeaderShown>, writeControl<&FormMain::Check2>},
 };
 // clang-format on
 
