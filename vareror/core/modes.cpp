@@ -253,66 +253,76 @@ ModeInfo mcNarrow(int number, const char *name, int nvis, double t)
     return m;
 }
 
+// Where each row's timings come from:
+// - "2000 proposal": the timing tables collected in the SSTV mode specification proposal
+//   presented at the Dayton SSTV forum in May 2000 (JL Barber, N7CXI), which gathered what
+//   each family's designers had published (Robot from the 1980s, Martin and Scottie from
+//   the late 1980s, Wraase SC2 and Pasokon in the 1990s, PD in 2000);
+// - "designer's table": the MR, MP and ML families and the narrow modes, from their
+//   designer's own published tables of the 2000s (one description for the narrow modes);
+// - "measured": what senders in use send, where it departs from the published table.
+// Firm rows match their source and receivers in use; uncertain rows say why where they
+// are built.
 std::vector<ModeInfo> buildTable()
 {
     std::vector<ModeInfo> t;
-    t.push_back(robot24());
+    t.push_back(robot24()); // 2000 proposal (line period); split measured, see robot24().
     // B/W 8: a 66.9 ms line, what most decoders use (900 lines a minute would be 66.667 ms),
     // and a 7 ms sync (6 and 10 ms are also reported): uncertain, so the receiver measures
     // the line period from the syncs whatever the slant setting, within a narrower range.
-    t.push_back(bw(1, "B/W 8", 0x82, 59.9));
+    t.push_back(bw(1, "B/W 8", 0x82, 59.9)); // 2000 proposal (line rate); line and sync measured
     t.back().uncertain = true;
     t.back().periodAlwaysFitted = true;
     t.back().periodRange = 0.015;
     // B/W 12: a 100 ms line, firm. Sent with odd parity on purpose, as receivers in use
     // expect it; taken with either.
-    t.push_back(bw(2, "B/W 12", 0x86, 93.0));
+    t.push_back(bw(2, "B/W 12", 0x86, 93.0)); // 2000 proposal, firm
     t.back().visEitherParity = true;
-    t.push_back(robot36());
-    t.push_back(robot72());
-    t.push_back(avt90());
-    t.push_back(scottie(6, "Scottie 1", 0x3C, 138.240));
-    t.push_back(scottie(7, "Scottie 2", 0xB8, 88.064));
-    t.push_back(scottie(8, "Scottie DX", 0xCC, 345.600));
-    t.push_back(martin(9, "Martin 1", 0xAC, 146.432));
-    t.push_back(martin(10, "Martin 2", 0x28, 73.216));
-    t.push_back(sc2(11, "SC2-180", 0xB7, 711.0225, false));
-    t.push_back(sc2(12, "SC2-120", 0x3F, 475.530, true));
-    t.push_back(sc2(13, "SC2-60", 0xBB, 60000.0 / 249.6, true));
-    t.push_back(pd(14, "PD50", 320, 256, 0xDD, 91.520));
-    t.push_back(pd(15, "PD90", 320, 256, 0x63, 170.240));
-    t.push_back(pd(16, "PD120", 640, 496, 0x5F, 121.600));
-    t.push_back(pd(17, "PD160", 512, 400, 0xE2, 195.584));
-    t.push_back(pd(18, "PD180", 640, 496, 0x60, 183.040));
-    t.push_back(pd(19, "PD240", 640, 496, 0xE1, 244.480));
-    t.push_back(pd(20, "PD290", 800, 616, 0xDE, 228.800));
-    t.push_back(pasokon(21, "P3", 0x71, 4800));
-    t.push_back(pasokon(22, "P5", 0x72, 3200));
-    t.push_back(pasokon(23, "P7", 0xF3, 2400));
-    t.push_back(mrml(24, "MR73", 320, 256, 0x4523, 138.0));
-    t.push_back(mrml(25, "MR90", 320, 256, 0x4623, 171.0));
-    t.push_back(mrml(26, "MR115", 320, 256, 0x4923, 220.0));
-    t.push_back(mrml(27, "MR140", 320, 256, 0x4A23, 269.0));
-    t.push_back(mrml(28, "MR175", 320, 256, 0x4C23, 337.0));
-    t.push_back(mp(29, "MP73", 0x2523, 140.0));
-    t.push_back(mp(30, "MP115", 0x2923, 223.0));
-    t.push_back(mp(31, "MP140", 0x2A23, 270.0));
-    t.push_back(mp(32, "MP175", 0x2C23, 340.0));
-    t.push_back(mrml(33, "ML180", 640, 496, 0x8523, 176.5));
-    t.push_back(mrml(34, "ML240", 640, 496, 0x8623, 236.5));
-    t.push_back(mrml(35, "ML280", 640, 496, 0x8923, 277.5));
-    t.push_back(mrml(36, "ML320", 640, 496, 0x8A23, 317.5));
-    t.push_back(mpNarrow(37, "MP73-N", 0x02, 140.0));
-    t.push_back(mpNarrow(38, "MP110-N", 0x04, 212.0));
-    t.push_back(mpNarrow(39, "MP140-N", 0x05, 270.0));
+    t.push_back(robot36()); // 2000 proposal, firm
+    t.push_back(robot72()); // 2000 proposal; second porch measured
+    t.push_back(avt90()); // 2000 proposal (scans); header measured
+    t.push_back(scottie(6, "Scottie 1", 0x3C, 138.240)); // 2000 proposal, firm
+    t.push_back(scottie(7, "Scottie 2", 0xB8, 88.064)); // 2000 proposal, firm
+    t.push_back(scottie(8, "Scottie DX", 0xCC, 345.600)); // 2000 proposal, firm
+    t.push_back(martin(9, "Martin 1", 0xAC, 146.432)); // 2000 proposal, firm
+    t.push_back(martin(10, "Martin 2", 0x28, 73.216)); // 2000 proposal, firm
+    t.push_back(sc2(11, "SC2-180", 0xB7, 711.0225, false)); // 2000 proposal, firm
+    t.push_back(sc2(12, "SC2-120", 0x3F, 475.530, true)); // 2000 proposal (line); split measured
+    t.push_back(sc2(13, "SC2-60", 0xBB, 60000.0 / 249.6, true)); // 2000 proposal (line); split measured
+    t.push_back(pd(14, "PD50", 320, 256, 0xDD, 91.520)); // 2000 proposal, firm
+    t.push_back(pd(15, "PD90", 320, 256, 0x63, 170.240)); // 2000 proposal, firm
+    t.push_back(pd(16, "PD120", 640, 496, 0x5F, 121.600)); // 2000 proposal, firm
+    t.push_back(pd(17, "PD160", 512, 400, 0xE2, 195.584)); // 2000 proposal, firm
+    t.push_back(pd(18, "PD180", 640, 496, 0x60, 183.040)); // 2000 proposal, firm
+    t.push_back(pd(19, "PD240", 640, 496, 0xE1, 244.480)); // 2000 proposal, firm
+    t.push_back(pd(20, "PD290", 800, 616, 0xDE, 228.800)); // 2000 proposal, firm
+    t.push_back(pasokon(21, "P3", 0x71, 4800)); // 2000 proposal, firm
+    t.push_back(pasokon(22, "P5", 0x72, 3200)); // 2000 proposal, firm
+    t.push_back(pasokon(23, "P7", 0xF3, 2400)); // 2000 proposal, firm
+    t.push_back(mrml(24, "MR73", 320, 256, 0x4523, 138.0)); // designer's table, firm
+    t.push_back(mrml(25, "MR90", 320, 256, 0x4623, 171.0)); // designer's table, firm
+    t.push_back(mrml(26, "MR115", 320, 256, 0x4923, 220.0)); // designer's table, firm
+    t.push_back(mrml(27, "MR140", 320, 256, 0x4A23, 269.0)); // designer's table, firm
+    t.push_back(mrml(28, "MR175", 320, 256, 0x4C23, 337.0)); // designer's table, firm
+    t.push_back(mp(29, "MP73", 0x2523, 140.0)); // designer's table, firm
+    t.push_back(mp(30, "MP115", 0x2923, 223.0)); // designer's table, firm
+    t.push_back(mp(31, "MP140", 0x2A23, 270.0)); // designer's table, firm
+    t.push_back(mp(32, "MP175", 0x2C23, 340.0)); // designer's table, firm
+    t.push_back(mrml(33, "ML180", 640, 496, 0x8523, 176.5)); // designer's table, firm
+    t.push_back(mrml(34, "ML240", 640, 496, 0x8623, 236.5)); // designer's table, firm
+    t.push_back(mrml(35, "ML280", 640, 496, 0x8923, 277.5)); // designer's table, firm
+    t.push_back(mrml(36, "ML320", 640, 496, 0x8A23, 317.5)); // designer's table, firm
+    t.push_back(mpNarrow(37, "MP73-N", 0x02, 140.0)); // designer's table and one recording
+    t.push_back(mpNarrow(38, "MP110-N", 0x04, 212.0)); // designer's table and one recording
+    t.push_back(mpNarrow(39, "MP140-N", 0x05, 270.0)); // designer's table and one recording
     // MC110-N's scan is reported as 140 or 143 ms. We take 140 (428.5 ms line, 109.696 s):
     // it keeps the family's naming consistent with MP110-N (109.824 s, just under "110"),
     // whereas 143 would make a 112 s mode; it also shares MP73-N's 0.4375 ms pixel clock.
     // Marked uncertain so a receiver can also accept the 437.5 ms line.
-    t.push_back(mcNarrow(40, "MC110-N", 0x14, 140.0));
+    t.push_back(mcNarrow(40, "MC110-N", 0x14, 140.0)); // designer's table and one recording; scan reported two ways
     t.back().uncertain = true;
-    t.push_back(mcNarrow(41, "MC140-N", 0x15, 180.0));
-    t.push_back(mcNarrow(42, "MC180-N", 0x16, 232.0));
+    t.push_back(mcNarrow(41, "MC140-N", 0x15, 180.0)); // designer's table and one recording
+    t.push_back(mcNarrow(42, "MC180-N", 0x16, 232.0)); // designer's table and one recording
     return t;
 }
 
