@@ -41,6 +41,18 @@ namespace intake {
 
 namespace {
 
+// Where a file stands in the list (-1: not listed, e.g. a name the list's pattern leaves out).
+int listedAt(const platform::FileListBox& list, const QString& path)
+{
+    const QFileInfo file(path);
+    if (QFileInfo(file.absolutePath()) != QFileInfo(list.Path()))
+        return -1;
+    for (int i = 0; i < list.ListCount(); ++i)
+        if (list.List(i) == file.fileName())
+            return i;
+    return -1;
+}
+
 using interfaces::kStateOn;
 using interfaces::kStateOff;
 using interfaces::kTxHeight;
@@ -325,6 +337,7 @@ void Intake::dropToSave(bool recentTaken)
     }
     if (picture.isNull())
         return;
+    QString saved;
     try {
         const QString folder = form.File1->Path();
         if (!QFileInfo(folder).isDir())
@@ -334,13 +347,20 @@ void Intake::dropToSave(bool recentTaken)
         picbufFile_->setPicture(picture);
         picbufFile_->setImageFormat(platform::Picbuf::NoFormat);
         // The buffer's pre-save check is 0, never above 1: no save greys the picture first.
-        SaveImageAs(*picbufFile_, *form.CommonDialog1);
+        if (SaveImageAs(*picbufFile_, *form.CommonDialog1))
+            saved = form.CommonDialog1->FileName;
     } catch (const std::exception& e) {
         tell(form.ui(), e);
     }
     platform::StepRunner steps(QStringLiteral("dropToSave"));
     steps.step(QStringLiteral("refresh"), [&] { form.File1->Refresh(); });
-    selectFirstFile(steps, false);
+    // The picture saved into the list's folder is selected, wherever the selection stood
+    // before: " >>>> Next 4" shows the page that begins at it.
+    const int savedAt = saved.isEmpty() ? -1 : listedAt(*form.File1, saved);
+    if (savedAt >= 0)
+        steps.step(QStringLiteral("saved file"), [&] { form.File1->setListIndex(savedAt); });
+    else
+        selectFirstFile(steps, false);
     dialogFolder_ = platform::appFolder();
     form.Text1->setFocus();
 }

@@ -59,7 +59,7 @@ int saveFormat(const QString& extension)
     return Picbuf::NoFormat;
 }
 
-void SaveImageAs(platform::Picbuf& picbuf, platform::CommonDialog& dlg)
+bool SaveImageAs(platform::Picbuf& picbuf, platform::CommonDialog& dlg)
 {
     dlg.DialogTitle = QStringLiteral("Save Image");
     dlg.Filter = kSaveFilter;
@@ -77,7 +77,7 @@ void SaveImageAs(platform::Picbuf& picbuf, platform::CommonDialog& dlg)
                 dlg.ui().msgBox(kGifRefused, platform::vbOKOnly);
                 picbuf.setImageFormat(platform::Picbuf::NoFormat);
                 picbuf.setWriteCompression(0);
-                return;
+                return false;
             }
             picbuf.setImageFormat(saveFormat(extension));
             if (picbuf.ImageFormat() == platform::Picbuf::Jpeg && picbuf.WriteCompression() == 0)
@@ -87,11 +87,13 @@ void SaveImageAs(platform::Picbuf& picbuf, platform::CommonDialog& dlg)
         picbuf.Store();
         picbuf.setImageFormat(platform::Picbuf::NoFormat);
         picbuf.setWriteCompression(0);
+        return true;
     } catch (const platform::DialogCancelled&) {
         // The operator cancelled: nothing to say.
     } catch (const std::exception& e) {
         dlg.ui().msgBox(QString::fromStdString(e.what()), platform::vbOKOnly);
     }
+    return false;
 }
 
 std::array<int32_t, 4> cropCanvasPlace(int width, int height, bool& headerBand)

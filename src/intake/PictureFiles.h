@@ -33,7 +33,8 @@ int saveFormat(const QString& extension);
 // Asks for a name in the "Save Image" dialog and writes picbuf's picture there: in the
 // caller's ImageFormat when it is not 0, else in the format of the name's extension. A
 // cancel is silent; a GIF name is refused; any other failure shows its description.
-void SaveImageAs(platform::Picbuf& picbuf, platform::CommonDialog& dlg);
+// Says whether the picture was written (to the dialog's FileName).
+bool SaveImageAs(platform::Picbuf& picbuf, platform::CommonDialog& dlg);
 
 // Where a W x H picture lands on the crop dialog's 640 x 512 canvas (left, top, right,
 // bottom); headerBand is set for a 4:3 picture, which fills the canvas below a black band

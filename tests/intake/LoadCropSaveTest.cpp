@@ -388,6 +388,32 @@ private slots:
         QCOMPARE(s.ui().last()->start.folder, s.f.appFolder());
         QCOMPARE(s.ui().last()->start.file, QString());
     }
+
+    // A picture dropped on the list and saved there is selected, whichever file was
+    // selected before, even one after it: the next page begins at it.
+    void dropSavedIntoTheListIsShown()
+    {
+        Station s;
+        for (const char* name : {"b.png", "c.png", "d.png", "e.png", "f.png", "g.png"})
+            s.write(QLatin1String(name), solid(64, 48, Red), platform::Picbuf::Png);
+        platform::FileListBox& list = *s.form().File1;
+        list.setPath(s.dir.path());
+        list.setListIndex(list.ListCount() - 1);
+        s.form().Picture1->setPicture(solid(640, 512, Green));
+        s.form().canvas().setDragSource(canvas::dragTxPicture);
+        s.ui().answerSave(s.dir.filePath("a.bmp"));
+        s.form().intake().browserListDragDrop();
+        QCOMPARE(list.FileName(), QStringLiteral("a.bmp"));
+        s.form().intake().Label13_Click();
+        QCOMPARE(s.form().intake().browserSlotPath(1), s.dir.filePath("a.bmp"));
+        QCOMPARE(s.form().thumbnailFor(interfaces::browserSlotCode(1))->Picture().pixel(5, 5), Green);
+
+        // A cancelled save leaves the selection as it was.
+        list.setListIndex(3);
+        s.ui().cancelSave();
+        s.form().intake().browserListDragDrop();
+        QCOMPARE(list.ListIndex(), 3);
+    }
 };
 
 QTEST_MAIN(LoadCropSaveTest)
