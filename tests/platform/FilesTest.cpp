@@ -7,6 +7,7 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QSysInfo>
 #include <QTest>
 #include <QtEndian>
 
@@ -198,6 +199,28 @@ private slots:
         QVERIFY(!taken);
         QVERIFY(probe.heldElsewhere());
         QCOMPARE(probe.takenOverFrom(), QString());
+    }
+
+    // A running instance keeps its lock whatever its lock file says (the program's name
+    // there is not its file's): a start from another login session (another runtime folder,
+    // so no common lock outside) is refused by the lock in the folder alone.
+    void runningInstanceOfAnotherSession()
+    {
+        QTemporaryDir dir;
+        QLockFile running(InstanceLock(dir.path()).lockFilePath());
+        QVERIFY(running.tryLock(0));
+        QFile file(running.fileName());
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(::getpid()) + "\nTovaro\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+        file.close();
+        const QByteArray session = qgetenv("XDG_RUNTIME_DIR");
+        qunsetenv("XDG_RUNTIME_DIR");
+        InstanceLock second(dir.path());
+        const bool taken = second.tryLock();
+        qputenv("XDG_RUNTIME_DIR", session);
+        QVERIFY(!taken);
+        QVERIFY(second.heldElsewhere());
+        QVERIFY(QFile::exists(running.fileName()));
     }
 
     // What is in the lock's place and holds no lock never lets an instance run without the
@@ -593,6 +616,16 @@ private slots:
         const QStringList three{QStringLiteral("logdata"), QStringLiteral("logdata.shared"), QStringLiteral("soft")};
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), three);
 
+        // A kill in the middle of the write leaves the copy of the old content beside the
+        // file, which the start's clean-up leaves for the operator.
+        QVERIFY(testsupport::killedWrite(path));
+        QStringList copies = QDir(dir.path()).entryList({QStringLiteral(".logdata.*")}, QDir::Files | QDir::Hidden);
+        QCOMPARE(copies.size(), 1);
+        QCOMPARE(removeLeftOverTemporaries(dir.path(), {QStringLiteral("logdata"), QStringLiteral("logdata.shared")}), 0);
+        QCOMPARE(readFileBytes(dir.filePath(copies.first())), std::optional<QByteArray>(old));
+        QVERIFY(QFile::remove(dir.filePath(copies.first())));
+        QVERIFY(writeFileBytes(path, old));
+
         // The disk full in the middle of the write: the copy of the old content fits, the new
         // content does not.
         for (qint64 space : {qint64(old.size()) + 3, qint64(0)}) {
@@ -618,23 +651,31 @@ private slots:
         QCOMPARE(::chown(log.constData(), 4242, 4343), 0);
         QCOMPARE(::chmod(log.constData(), 0664), 0);
         QCOMPARE(::stat(log.constData(), &before), 0);
+        const QByteArray rootsFile = QFile::encodeName(club.filePath(QStringLiteral("restoreTovaroM")));
+        QVERIFY(writeFileBytes(club.filePath(QStringLiteral("restoreTovaroM")), "root's"));
         const pid_t child = ::fork();
         if (child == 0) {
             const gid_t groups[] = {4343};
             if (::setgroups(1, groups) != 0 || ::setgid(4444) != 0 || ::setuid(4444) != 0)
                 ::_exit(2);
             const std::string entry = "\r\nQ3ZZ member's entry" + old.toStdString();
+            // (and a file the superuser left, which this user may not write, names its owner)
+            std::string why;
+            if (vareror::files::writeWholeFile(rootsFile.toStdString(), "x", 1, &why) ||
+                why != "the file is read-only for this user: it belongs to root")
+                ::_exit(3);
             ::_exit(vareror::files::writeWholeFile(log.toStdString(), entry.data(), entry.size()) ? 0 : 1);
         }
         int status = 0;
         QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, qPrintable(QString::number(status)));
         QCOMPARE(::stat(log.constData(), &after), 0);
         QCOMPARE(after.st_uid, uid_t(4242));
         QCOMPARE(after.st_gid, gid_t(4343));
         QCOMPARE(after.st_mode, before.st_mode);
         QCOMPARE(readFileBytes(club.filePath(QStringLiteral("logdata"))), std::optional<QByteArray>("\r\nQ3ZZ member's entry" + old));
-        QCOMPARE(QDir(club.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{QStringLiteral("logdata")});
+        QCOMPARE(QDir(club.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList({QStringLiteral("logdata"), QStringLiteral("restoreTovaroM")}));
     }
 
     // A real full disk: a small memory file system filled to the last byte.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <random>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -140,9 +141,18 @@ std::string whyNotWritable(const std::string &path, const struct stat &st)
 {
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return "the file is read-only";
-    if (::access(path.c_str(), W_OK) != 0)
-        return errno == EACCES ? "the file is read-only for this user" : std::strerror(errno);
-    return {};
+    if (::access(path.c_str(), W_OK) == 0)
+        return {};
+    if (errno != EACCES)
+        return std::strerror(errno);
+    // (a file another user made, perhaps the superuser in a run with sudo: its owner can give it back)
+    if (st.st_uid == ::geteuid())
+        return "the file is read-only for this user";
+    struct passwd entry{}, *owner = nullptr;
+    char names[1024];
+    ::getpwuid_r(st.st_uid, &entry, names, sizeof names, &owner);
+    return "the file is read-only for this user: it belongs to " +
+           (owner ? std::string(owner->pw_name) : "the user number " + std::to_string(st.st_uid));
 }
 
 // Why the writer leaves `path` as it is, from what stat(2) found there (`found`, or `err` when
