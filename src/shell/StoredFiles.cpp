@@ -232,7 +232,7 @@ QString whyNotBackedUp(const QByteArray& log, const std::optional<QByteArray>& b
                               "then the entry, a line each): ")
                    .arg(now.others)
                    .arg(now.records + now.others) +
-               kept + copyBack;
+               kept + copyBack + QStringLiteral(" If the log is as you wrote it, delete logdata.bak.");
     // Records are deleted one at a time; a quarter of them gone at once is a log cut short.
     if (const qsizetype lost = before.records - now.records; lost > 2 && lost * 4 > before.records)
         return QStringLiteral("The log logdata holds %1 records, the last backup %2: ").arg(now.records).arg(before.records) +
