@@ -151,9 +151,16 @@ private slots:
             InstanceLock otherHosts(folder + QStringLiteral("/other"));
             const bool otherTaken = otherHosts.tryLock();
             readOnly.unlock();
+            // (without a runtime folder no lock can be made there, which refuses nothing)
+            const QByteArray session = qgetenv("XDG_RUNTIME_DIR");
+            qunsetenv("XDG_RUNTIME_DIR");
+            InstanceLock noSession(folder);
+            const bool noSessionRefused = noSession.tryLock() || noSession.heldElsewhere() || !noSession.refusal().isEmpty();
+            qputenv("XDG_RUNTIME_DIR", session);
             ::umount(QFile::encodeName(folder).constData());
             QVERIFY(taken);
             QVERIFY(!secondTaken && second.heldElsewhere());
+            QVERIFY(!noSessionRefused);
             QVERIFY(!otherTaken);
             QCOMPARE(otherHosts.takenOverFrom(), QString());
             QCOMPARE(otherHosts.refusal(), QStringLiteral("%1/other/tovaro.lock cannot be taken over (Read-only file system)").arg(folder));

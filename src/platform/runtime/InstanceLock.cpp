@@ -243,8 +243,8 @@ void InstanceLock::lockInFolder()
 // Removes what stands in the lock's place and takes the lock there; `what`, when given, is
 // told as replaced. A living lock there is another instance's. Where it cannot be removed,
 // the start is refused saying why; but a stale lock of this host's in a folder that cannot
-// be written leaves the lock outside alone (`aloneWhereClosed`): this instance writes
-// nothing there.
+// be written (`aloneWhereClosed`) is as a lock that cannot be made there: this instance
+// writes nothing in that folder, and the lock outside, where there is one, holds alone.
 bool InstanceLock::takeOver(const QString& what, bool aloneWhereClosed)
 {
     const Removal removal = removeLock(path_);
@@ -255,8 +255,8 @@ bool InstanceLock::takeOver(const QString& what, bool aloneWhereClosed)
         replaced_ = what;
         return true;
     }
-    if (heldElsewhere_ || (aloneWhereClosed && removal.folderClosed && outside_))
-        return false; // another instance's; or the lock outside holds alone
+    if (heldElsewhere_ || (aloneWhereClosed && removal.folderClosed))
+        return false; // another instance's; or no lock can be made here (the lock outside holds alone)
     refusal_ = QStringLiteral("%1 cannot be taken over (%2)")
                    .arg(path_, removal.why.isEmpty() ? QStringLiteral("it came back") : removal.why);
     return false;
