@@ -7,6 +7,7 @@
 #include "shell/Shell.h"
 
 #include "engine/EngineControl.h"
+#include "intake/Intake.h"
 #include "platform/runtime/AppFolder.h"
 #include "platform/runtime/StepRunner.h"
 #include "platform/runtime/StepValues.h"
@@ -143,14 +144,14 @@ void Shell::removeLeftOverTemporaries()
     platform::removeLeftOverTemporaries(QFileInfo(favoriteFile(1)).path(), favourites);
 }
 
-// The same in the folders the program saves pictures into under names of their date (the
-// auto-save folder, wherever Setup put it, the sent pictures, the mug shots, the camera's
-// frames), once the settings say where auto-saves go and before anything is received.
+// The same in the folders the program saves pictures into (the auto-save folder, wherever
+// Setup put it, the sent pictures, the mug shots, the camera's frames, the TX-to-FTP folder),
+// once the settings say where those are and before anything is received or saved.
 void Shell::removeLeftOverPictureTemporaries()
 {
     if (appFolderReadOnly_ || !lock_.isLocked())
         return;
-    QStringList folders{QDir::cleanPath(form_.engine().autoSaveDir())};
+    QStringList folders{QDir::cleanPath(form_.engine().autoSaveDir()), QDir::cleanPath(form_.intake().ftpDir())};
     for (const char* name : {"AutoSave", "TXImages", "MugShots", "CamImages"})
         folders << QDir::cleanPath(platform::appPath(QString::fromLatin1(name)));
     folders.removeDuplicates();

@@ -9,6 +9,7 @@
 #include "platform/services/ScriptedUi.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/PictureBox.h"
+#include "intake/Intake.h"
 #include "qso/Qso.h"
 #include "strips/Strips.h"
 #include "whole_file.h"
@@ -354,15 +355,17 @@ private slots:
     }
 
     // A kill while a picture is saved leaves its temporary in the folder of pictures: the
-    // auto-save folder chosen in Setup, "TXImages", "MugShots", "CamImages". The start takes
-    // them away; the pictures and the operator's hidden files stay.
+    // auto-save folder chosen in Setup, "TXImages", "MugShots", "CamImages", the TX-to-FTP
+    // folder. The start takes them away; the pictures and the operator's hidden files stay.
     void leftOverPictureTemporariesGoAtStartUp()
     {
         ScriptedStart s;
-        QTemporaryDir chosen;
+        QTemporaryDir chosen, ftp;
         s.form().engine().setAutoSaveDir(chosen.path() + "/");
+        s.form().intake().setFtpDir(ftp.path() + "/");
         s.form().close();
-        const QStringList folders{chosen.path(), s.f.appPath("TXImages"), s.f.appPath("MugShots"), s.f.appPath("CamImages")};
+        const QStringList folders{chosen.path(), s.f.appPath("TXImages"), s.f.appPath("MugShots"), s.f.appPath("CamImages"),
+                                  ftp.path()};
         for (const QString& folder : folders) {
             writeFile(folder + "/261213075301.jpg", "a picture");
             writeFile(folder + "/.notes.Ab12Cd", "the operator's");
