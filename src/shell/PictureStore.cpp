@@ -62,7 +62,10 @@ void Shell::loadPictureStore(platform::StepRunner& steps)
     for (int n = 1; n <= 53; ++n) {
         if (!stored(n) || !QFileInfo::exists(favoriteFile(n)))
             continue;
-        steps.step(QStringLiteral("Favorite%1.bmp").arg(n), [&] { store.storePicture(n, loadStoredPicture(favoriteFile(n))); });
+        steps.step(QStringLiteral("Favorite%1.bmp").arg(n), [&] {
+            store.storePicture(n, loadStoredPicture(favoriteFile(n)));
+            picturesAsLoaded_[n] = store.storedPicture(n);
+        });
     }
     // Each room shows its own elements; an empty element puts no picture into its control.
     for (int n = 4; n <= 12; ++n)
@@ -116,15 +119,23 @@ void Shell::savePictureStore(platform::StepRunner& steps)
 {
     FormMain& form = form_;
     auto& store = form.strips();
+    auto asLoaded = [&](int n) {
+        const QImage loaded = picturesAsLoaded_.value(n);
+        const QImage now = store.storedPicture(n);
+        return !loaded.isNull() && loaded.size() == now.size() && QFileInfo::exists(favoriteFile(n)) &&
+               loaded.convertToFormat(QImage::Format_ARGB32) == now.convertToFormat(QImage::Format_ARGB32);
+    };
     for (int n = 4; n <= 12; ++n)
         store.storePicture(18 + n, form.headerBox(n)->Image());
     const platform::ImageBox* const recent[] = {form.Image12, form.Image17, form.Image18, form.Image19};
     for (int i = 0; i < 4; ++i)
         store.storePicture(35 + i, recent[i]->Picture());
-    // An empty element writes nothing: a file of that number stays as it was. A file
-    // that cannot be written keeps its previous content and the others are written.
+    // An empty element writes nothing: a file of that number stays as it was; nor does one
+    // that holds the picture its file gave at the start (a file the operator made read-only
+    // is no trouble while it does not change). A file that cannot be written keeps its
+    // previous content and the others are written.
     auto write = [&](int n) {
-        if (store.storedPicture(n).isNull() || !mayReplace(favoriteFile(n)))
+        if (store.storedPicture(n).isNull() || asLoaded(n) || !mayReplace(favoriteFile(n)))
             return;
         steps.step(QStringLiteral("Favorite%1.bmp").arg(n), [&] {
             try {

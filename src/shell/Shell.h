@@ -10,6 +10,8 @@
 #include <QObject>
 #include <QMap>
 #include <QPointer>
+#include <QHash>
+#include <QImage>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -216,6 +218,7 @@ private:
     bool mayReplace(const QString& path);
     void checkAppFolder();
     void removeLeftOverTemporaries();
+    void removeLeftOverPictureTemporaries();
     // The program's files of fixed names: the settings file, the TX screen kept across
     // runs, and the picture store's elements kept in files (31 to 34 have no role).
     static const QString kSettingsFile;
@@ -231,6 +234,9 @@ private:
     QStringList troubles_;
     QMap<QString, QStringList> writeFailures_; // the files, by the reason they failed
     QSet<QString> keptAsFound_;
+    // The picture store's elements as their files gave them at the start: what is the same
+    // at Exit is not written again.
+    QHash<int, QImage> picturesAsLoaded_;
     bool appFolderReadOnly_ = false;
     platform::TextBytes messagesBytes_;
     platform::TextBytes settingsBytes_;

@@ -78,11 +78,19 @@ const QString kHeaderHelp = QStringLiteral(
 Shell::LoadResult Shell::Form_Load()
 {
     platform::StepRunner steps(QStringLiteral("Form_Load"));
-    const bool otherInstance = lockAndShowSplash(steps);
+    const bool mustEnd = lockAndShowSplash(steps);
     // A second instance is told so and ends here; nothing is written. This comes before
-    // the display check, so a second instance shows no other box.
-    if (otherInstance) {
-        form_.ui().msgBox(DuplicateText, platform::vbOKOnly, DuplicateTitle);
+    // the display check, so a second instance shows no other box. So does a start that
+    // cannot make sure that it runs alone, saying why.
+    if (mustEnd) {
+        if (!lock_.refusal().isEmpty())
+            form_.ui().msgBox(QStringLiteral("Tovaro does not start: %1. It cannot make sure that no other Tovaro uses the "
+                                             "folder %2 meanwhile. What is there is left as it is: remove it, then start "
+                                             "again.")
+                                  .arg(lock_.refusal(), QDir::toNativeSeparators(platform::appFolder())),
+                              platform::vbOKOnly, QStringLiteral("Tovaro"));
+        else
+            form_.ui().msgBox(DuplicateText, platform::vbOKOnly, DuplicateTitle);
         return LoadResult::Ended;
     }
     prepareAppFolder(steps);
@@ -92,6 +100,7 @@ Shell::LoadResult Shell::Form_Load()
     // The settings, and everything restored from them (the folders are made inside).
     readSettings(steps);
     restoreControls(steps);
+    steps.step(QStringLiteral("left-over temporaries of pictures"), [&] { removeLeftOverPictureTemporaries(); });
 
     showFirstPages(steps);
     form_.intake().openStartFolder(steps);
@@ -118,24 +127,26 @@ Shell::LoadResult Shell::Form_Load()
 // The lock comes before anything touches the application folder, so a second instance
 // ends without writing or changing a file; it is told so after the splash. A lock that
 // cannot be made at all (no folder, no permission) is no other instance: that failure is
-// logged and the start goes on. True: another instance holds the lock.
+// logged and the start goes on. True: another instance holds the lock, or the lock's place
+// refuses the start.
 bool Shell::lockAndShowSplash(platform::StepRunner& steps)
 {
     FormMain& form = form_;
-    bool otherInstance = false;
+    bool mustEnd = false;
     steps.step(QStringLiteral("instance lock"), [&] {
         if (lock_.tryLock()) {
+            const QString lock = QDir::toNativeSeparators(lock_.lockFilePath());
             if (!lock_.takenOverFrom().isEmpty())
                 addTrouble(QStringLiteral("The lock %1 was left by Tovaro on the host \"%2\" (a folder copied from "
                                           "there, or this computer renamed): it is taken over. If Tovaro runs on %2 "
                                           "over this same folder, close one of them.")
-                               .arg(QDir::toNativeSeparators(lock_.lockFilePath()), lock_.takenOverFrom()));
-            if (!lock_.notAFile().isEmpty())
-                notRead(lock_.lockFilePath(), lock_.notAFile());
+                               .arg(lock, lock_.takenOverFrom()));
+            if (!lock_.replaced().isEmpty())
+                addTrouble(QStringLiteral("The lock %1 %2: it is replaced by this instance's.").arg(lock, lock_.replaced()));
             return;
         }
-        otherInstance = lock_.heldElsewhere();
-        if (!otherInstance)
+        mustEnd = lock_.heldElsewhere() || !lock_.refusal().isEmpty();
+        if (!mustEnd)
             fail(75, lock_.error());
     });
 
@@ -154,7 +165,7 @@ bool Shell::lockAndShowSplash(platform::StepRunner& steps)
     steps.step(QStringLiteral("PicbufVisible hidden"), [&] { form.PicbufVisible->hide(); });
     steps.step(QStringLiteral("PicbufEdit hidden"), [&] { form.PicbufEdit->hide(); });
     steps.step(QStringLiteral("SetupPicbuf"), [&] { SetupPicbuf(*form.PicbufVisible, false); });
-    return otherInstance;
+    return mustEnd;
 }
 
 // The display's scale, and the application folder made, checked and its log backed up.

@@ -7,6 +7,7 @@
 #include "shell/Shell.h"
 
 #include "engine/EngineControl.h"
+#include "intake/Intake.h"
 #include "platform/runtime/AppFolder.h"
 #include "platform/runtime/StepRunner.h"
 #include "platform/runtime/StepValues.h"
@@ -143,11 +144,111 @@ void Shell::removeLeftOverTemporaries()
     platform::removeLeftOverTemporaries(QFileInfo(favoriteFile(1)).path(), favourites);
 }
 
+// The same in the folders the program saves pictures into (the auto-save folder, wherever
+// Setup put it, the sent pictures, the mug shots, the camera's frames, the TX-to-FTP folder),
+// once the settings say where those are and before anything is received or saved.
+void Shell::removeLeftOverPictureTemporaries()
+{
+    if (appFolderReadOnly_ || !lock_.isLocked())
+        return;
+    QStringList folders{QDir::cleanPath(form_.engine().autoSaveDir()), QDir::cleanPath(form_.intake().ftpDir())};
+    for (const char* name : {"AutoSave", "TXImages", "MugShots", "CamImages"})
+        folders << QDir::cleanPath(platform::appPath(QString::fromLatin1(name)));
+    folders.removeDuplicates();
+    for (const QString& folder : folders)
+        if (!folder.isEmpty())
+            platform::removeLeftOverTemporaries(folder);
+}
+
+namespace {
+
+// A record of the log: a line that starts with a call sign (letters and digits, one of each
+// at least, perhaps a stroke), then a blank or the line's end.
+bool isRecord(QStringView line)
+{
+    const qsizetype call = line.indexOf(u' ') < 0 ? line.size() : line.indexOf(u' ');
+    if (call < 3 || call > 15 || line.size() > 2000)
+        return false;
+    bool letter = false, digit = false;
+    for (const QChar c : line.left(call)) {
+        letter = letter || (c.isLetter() && c.unicode() < 128);
+        digit = digit || (c.isDigit() && c.unicode() < 128);
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != u'/')
+            return false;
+    }
+    return letter && digit;
+}
+
+// The records of a log's text, and its lines that are none (empty lines are never records
+// and count for neither). Lines end in CR LF; a line holding another line end is of no
+// log's form.
+struct LogShape {
+    qsizetype records = 0, others = 0;
+};
+
+LogShape shapeOf(const QString& text)
+{
+    LogShape shape;
+    for (const QStringView line : QStringView(text).split(u"\r\n")) {
+        if (line.isEmpty())
+            continue;
+        if (!line.contains(u'\r') && !line.contains(u'\n') && isRecord(line))
+            ++shape.records;
+        else
+            ++shape.others;
+    }
+    return shape;
+}
+
+// Why the log as read must not take the place of its backup (the last good copy), in the
+// words told to the operator; "" when it may. `backup`: the backup's bytes, when it is a
+// file of its form that could be read.
+QString whyNotBackedUp(const QByteArray& log, const std::optional<QByteArray>& backup)
+{
+    const QString backupText = backup ? platform::decodeText(*backup) : QString();
+    const qint64 backedUp = backup ? backup->size() : 0;
+    const QString kept = QStringLiteral("logdata.bak (a log of %1) is kept as it is. ").arg(sizeText(backedUp));
+    const QString copyBack = QStringLiteral("To take the log back, copy logdata.bak, without its first and last two "
+                                            "characters, to logdata.");
+    if (backedUp == 0)
+        return {};
+    if (log.isEmpty())
+        return QStringLiteral("The log logdata is empty: ") + kept + copyBack;
+    if (log.size() < backedUp / 2)
+        return QStringLiteral("The log logdata (%1) is less than half of the last backup: ").arg(sizeText(log.size())) +
+               kept + QStringLiteral("If the log was shortened on purpose, delete logdata.bak.");
+    // A log of random bytes, a binary file or one of another encoding is full of control
+    // codes; an operator's log has next to none.
+    const QString text = platform::decodeText(log);
+    if (const qsizetype codes = std::count_if(text.begin(), text.end(), platform::isControlCode); codes > text.size() / 20)
+        return QStringLiteral("The log logdata does not read as text (%1 of its %2 characters are control codes): ")
+                   .arg(codes)
+                   .arg(text.size()) +
+               kept + copyBack;
+    // Printable garbage, or a log whose lines were joined or cut apart, is not of the log's
+    // form; a log of it that the backup has not is not the log damaged.
+    const LogShape now = shapeOf(text), before = shapeOf(backupText);
+    if (now.others * 10 > now.records + now.others && now.others > before.others)
+        return QStringLiteral("The log logdata is not of a log's form (%1 of its %2 lines are no record: a call sign, "
+                              "then the entry, a line each): ")
+                   .arg(now.others)
+                   .arg(now.records + now.others) +
+               kept + copyBack + QStringLiteral(" If the log is as you wrote it, delete logdata.bak.");
+    // Records are deleted one at a time; a quarter of them gone at once is a log cut short.
+    if (const qsizetype lost = before.records - now.records; lost > 2 && lost * 4 > before.records)
+        return QStringLiteral("The log logdata holds %1 records, the last backup %2: ").arg(now.records).arg(before.records) +
+               kept + QStringLiteral("If the records were deleted on purpose, delete logdata.bak.");
+    return {};
+}
+
+} // namespace
+
 // The log as read, between double quotes, then CR LF. Without a log there is nothing to
 // back up, and an existing backup, perhaps the only copy left, stays as it is; so it does
-// when the log is empty or less than half of the one the backup holds, or is no text of
-// the log's form (a log emptied, cut or garbled by a failure must not take the place of
-// the last good copy).
+// when the log as read is worse than the backup (whyNotBackedUp): a log emptied, cut or
+// garbled by a failure must not take the place of the last good copy. What is no file at
+// the backup's place (a folder, a FIFO) is never read as a backup; the writer refuses it,
+// saying what it is.
 void Shell::backUpLog(platform::StepRunner& steps)
 {
     auto& log = form_.qso().contactLog();
@@ -162,40 +263,24 @@ void Shell::backUpLog(platform::StepRunner& steps)
     log.readBytes(*bytes);
     if (appFolderReadOnly_)
         return;
-    // The backup holds the log and four bytes more: the quotes and the line end.
-    const qint64 backedUp = std::max<qint64>(0, QFileInfo(backupPath).size() - 4);
-    const QString kept = QStringLiteral("logdata.bak (a log of %1) is kept as it is. ").arg(sizeText(backedUp));
-    if (bytes->isEmpty() && backedUp > 0) {
-        addTrouble(QStringLiteral("The log logdata is empty: ") + kept +
-                   QStringLiteral("To take the log back, copy logdata.bak, without its first and last two "
-                                  "characters, to logdata."));
-        return;
-    }
-    if (bytes->size() < backedUp / 2) {
-        addTrouble(QStringLiteral("The log logdata (%1) is less than half of the last backup: ").arg(sizeText(bytes->size())) +
-                   kept + QStringLiteral("If the log was shortened on purpose, delete logdata.bak."));
-        return;
-    }
-    // A log of random bytes, a binary file or one of another encoding is full of control
-    // codes; an operator's log has next to none.
-    const QString text = platform::decodeText(*bytes);
-    if (const qsizetype codes = std::count_if(text.begin(), text.end(), platform::isControlCode);
-        backedUp > 0 && codes > text.size() / 20) {
-        addTrouble(QStringLiteral("The log logdata does not read as text (%1 of its %2 characters are control codes): ")
-                       .arg(codes)
-                       .arg(text.size()) +
-                   kept + QStringLiteral("To take the log back, copy logdata.bak, without its first and last two "
-                                         "characters, to logdata."));
+    // The backup holds the log between double quotes and a line end.
+    std::optional<QByteArray> backup;
+    if (const QFileInfo info(backupPath); info.isFile() && info.size() <= kLargestLog + 4)
+        backup = platform::readFileBytes(backupPath);
+    if (backup && backup->startsWith('"') && backup->endsWith("\"\r\n"))
+        *backup = backup->mid(1, backup->size() - 4);
+    if (const QString why = whyNotBackedUp(*bytes, backup); !why.isEmpty()) {
+        addTrouble(why);
         return;
     }
     steps.step(QStringLiteral("log backup"), [&] {
-        QByteArray backup;
-        backup.reserve(bytes->size() + 4);
-        backup += '"';
-        backup += *bytes;
-        backup += "\"\r\n";
+        QByteArray copy;
+        copy.reserve(bytes->size() + 4);
+        copy += '"';
+        copy += *bytes;
+        copy += "\"\r\n";
         QString why;
-        if (!platform::writeFileBytes(backupPath, backup, &why)) {
+        if (!platform::writeFileBytes(backupPath, copy, &why)) {
             writeFailed(backupPath, why);
             fail(75, why);
         }

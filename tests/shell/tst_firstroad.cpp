@@ -52,8 +52,11 @@ private slots:
         s.start();
         shell::FormMain& form = s.form();
         form.show();
-        const QString rxFolder = s.fixture().dataHome() + "/rx";
-        QVERIFY(QDir().mkpath(rxFolder));
+        // The auto-save box takes 40 characters: the folder is made under a short base, as
+        // the temporary folder's own path may be longer than that.
+        QTemporaryDir rxBase(QStringLiteral("/tmp/rx-XXXXXX"));
+        QVERIFY(rxBase.isValid());
+        const QString rxFolder = rxBase.path();
 
         // Setup: the call sign, an auto-save folder of one's own, the call sent as FSK ID.
         form.copypaste->trigger();

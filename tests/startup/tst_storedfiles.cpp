@@ -9,6 +9,7 @@
 #include "platform/services/ScriptedUi.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/PictureBox.h"
+#include "intake/Intake.h"
 #include "qso/Qso.h"
 #include "strips/Strips.h"
 #include "whole_file.h"
@@ -76,6 +77,15 @@ void saveLogEntry(shell::FormMain& form, testsupport::FormFixture& f, const QStr
     form.qso().Command2_Click();
 }
 
+// A log of ten records as the program writes it.
+QByteArray goodLog()
+{
+    QByteArray log;
+    for (int n = 10; n >= 1; --n)
+        log += "\r\nQ" + QByteArray::number(n) + "AB met on 20 m, report 595, name Op" + QByteArray::number(n);
+    return log + "\r\n";
+}
+
 bool isFifo(const QString& path)
 {
     struct stat st {};
@@ -94,7 +104,7 @@ private slots:
         QTest::addColumn<qint64>("space");
         QTest::newRow("full") << qint64(0);
         QTest::newRow("a few kilobytes") << qint64(5000);
-        QTest::newRow("a picture's worth") << qint64(1400000);
+        QTest::newRow("a picture's worth") << qint64(-1); // the TX screen's, and a little more
     }
 
     void fullDiskLosesNothing()
@@ -118,6 +128,8 @@ private slots:
         form->Picture1->setPicture(tx.scaled(320, 256));
         form->strips().storePicture(5, tx.scaled(40, 32));
         const qsizetype shown = s.f.ui().calls().size();
+        if (space < 0)
+            space = before["LastTXImage.bmp"].size() + 100;
         {
             DiskSpace full(space);
             saveLogEntry(*form, s.f, QStringLiteral("Q2XYZ"), QStringLiteral("new"), space < 1000);
@@ -153,19 +165,34 @@ private slots:
         QVERIFY2(boxTexts(s.f).last().contains("(No space left on device): logdata.bak."), qPrintable(boxTexts(s.f).last()));
     }
 
-    // The backup never takes the place of a better one: an empty log, or one less than half
-    // of the backup, leaves it as it is and the operator is told why. Nor is what is no file
-    // of its own at its place replaced, a FIFO or a link to a file that is not there.
+    // The backup never takes the place of a better one: an empty log, one less than half of
+    // the backup, one not of a log's form (printable garbage without line ends, lines ended
+    // otherwise than CR LF) or one that lost a large share of the backup's records leaves it
+    // as it is, and the operator is told why. Nor is what is no file of its own at its
+    // place replaced, a FIFO, a folder or a link to a file that is not there: it is said
+    // for what it is.
     void logBackupKeepsTheBetterCopy_data()
     {
         QTest::addColumn<QByteArray>("log");
-        QTest::addColumn<QString>("backup"); // a file of a good log, "FIFO" or "link"
+        QTest::addColumn<QString>("backup"); // a file of a good log, "FIFO", "folder" or "link"
         QTest::addColumn<QString>("told");   // in the start's box; "" for none (the backup replaced)
-        const QByteArray shortened("\r\nQ1AB John, Leeds\r\nG4ABC Mary\r\n");
-        QTest::newRow("empty") << QByteArray() << "file" << "logdata.bak (a log of 46 bytes) is kept";
-        QTest::newRow("cut to a third") << QByteArray("\r\nQ1AB John\r\n") << "file" << "logdata.bak (a log of 46 bytes) is kept";
+        const QByteArray good = goodLog();
+        const QByteArray shortened = QByteArray(good).replace("\r\nQ5AB met on 20 m, report 595, name Op5", "");
+        const QString kept = QStringLiteral("logdata.bak (a log of %1 bytes) is kept").arg(good.size());
+        QByteArray garbage;
+        for (int i = 0; garbage.size() < good.size(); ++i)
+            garbage += char(' ' + (i * 7919 + 13) % 95);
+        const QByteArray sixty = good.left(good.size() * 6 / 10);
+        QTest::newRow("empty") << QByteArray() << "file" << kept;
+        QTest::newRow("cut to a third") << good.left(good.size() / 3) << "file" << kept;
+        QTest::newRow("cut to 60 %") << sixty << "file" << "The log logdata holds 6 records, the last backup 10: " + kept;
+        QTest::newRow("printable garbage") << garbage << "file" << "The log logdata is not of a log's form (1 of its 1 lines";
+        QTest::newRow("lines ended by LF") << QByteArray(good).replace("\r\n", "\n") << "file"
+                                           << "The log logdata is not of a log's form (1 of its 1 lines";
         QTest::newRow("a record deleted") << shortened << "file" << "";
         QTest::newRow("a FIFO at the backup's place") << shortened << "FIFO" << "(not a regular file but a FIFO): logdata.bak.";
+        QTest::newRow("a folder at the backup's place") << shortened << "folder"
+                                                        << "(not a regular file but a folder): logdata.bak.";
         QTest::newRow("a link to nothing at the backup's place")
             << shortened << "link" << "which does not exist; the link is left as it is): logdata.bak.";
     }
@@ -178,10 +205,12 @@ private slots:
         testsupport::FormFixture f(false);
         QTemporaryDir outside;
         const QString bak = f.appPath("logdata.bak");
-        const QByteArray good = "\"\r\nQ1AB John, Leeds\r\nG4ABC Mary\r\nF5XYZ Pierre\r\n\"\r\n";
+        const QByteArray good = "\"" + goodLog() + "\"\r\n";
         writeFile(f.appPath("logdata"), log);
         if (backup == "FIFO")
             QCOMPARE(::mkfifo(QFile::encodeName(bak).constData(), 0644), 0);
+        else if (backup == "folder")
+            QVERIFY(QDir().mkpath(bak));
         else if (backup == "link")
             QVERIFY(QFile::link(outside.filePath("logdata.bak"), bak));
         else
@@ -191,10 +220,14 @@ private slots:
             f.ui().answerMsgBox(platform::vbOK);
         QCOMPARE(load(f), shell::Shell::LoadResult::Running);
         QCOMPARE(boxTexts(f).size(), told.isEmpty() ? 0 : 1);
-        if (!told.isEmpty())
+        if (!told.isEmpty()) {
             QVERIFY2(boxTexts(f).first().contains(told), qPrintable(boxTexts(f).first()));
+            QVERIFY2(!boxTexts(f).first().contains("a log of 409"), qPrintable(boxTexts(f).first()));
+        }
         if (backup == "FIFO")
             QVERIFY(isFifo(bak));
+        else if (backup == "folder")
+            QVERIFY(QFileInfo(bak).isDir());
         else if (backup == "link")
             QVERIFY(QFileInfo(bak).isSymLink() && QDir(outside.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
         else
@@ -262,7 +295,7 @@ private slots:
     // Temporaries that killed writes left beside the program's own files, in the application
     // folder and in "Favorites", go at start-up, before anything is written. The operator's
     // files of such names stay, and so do killed writes' temporaries of files that other
-    // programs may be writing, or in other folders.
+    // programs may be writing there.
     void leftOverTemporariesGoAtStartUp()
     {
         testsupport::FormFixture f(false);
@@ -278,7 +311,7 @@ private slots:
 
         for (const char* name : {".logdata.backup", ".messages.before"})
             writeFile(f.appPath(name), "the operator's");
-        for (const char* name : {"notes", "Favorites/Favorite31.bmp", "AutoSave/logdata", "Favorites/logdata"}) {
+        for (const char* name : {"notes", "Favorites/Favorite31.bmp", "Favorites/logdata"}) {
             QDir().mkpath(QFileInfo(f.appPath(name)).path());
             QVERIFY2(testsupport::killedWrite(f.appPath(name)), qPrintable(name));
         }
@@ -293,8 +326,63 @@ private slots:
         }
     }
 
+    // A favourite the operator made read-only is no trouble at Exit while it holds what its
+    // file gave: only what changed is written, and a change to it is told as not written.
+    void unchangedFavouritesAreNotWritten()
+    {
+        ScriptedStart s;
+        QImage green(80, 64, QImage::Format_RGB32);
+        green.fill(qRgb(0, 200, 0));
+        s.form().strips().storePicture(5, green);
+        s.restart();
+        const QString five = s.f.appPath("Favorites/Favorite5.bmp");
+        const QByteArray kept = fileBytes(five);
+        QVERIFY(kept.startsWith("BM"));
+        QVERIFY(QFile::setPermissions(five, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+        const QDateTime header = QFileInfo(s.f.appPath("Favorites/Favorite22.bmp")).lastModified();
+        s.restart();
+        QCOMPARE(boxTexts(s.f), QStringList());
+        QCOMPARE(fileBytes(five), kept);
+        QCOMPARE(QFileInfo(s.f.appPath("Favorites/Favorite22.bmp")).lastModified(), header);
+
+        green.fill(qRgb(0, 100, 0));
+        s.form().strips().storePicture(5, green);
+        s.f.ui().answerMsgBox(platform::vbOK);
+        s.form().close();
+        QVERIFY(!boxTexts(s.f).isEmpty());
+        QVERIFY2(boxTexts(s.f).last().contains("(the file is read-only): Favorites/Favorite5.bmp."), qPrintable(boxTexts(s.f).last()));
+        QCOMPARE(fileBytes(five), kept);
+    }
+
+    // A kill while a picture is saved leaves its temporary in the folder of pictures: the
+    // auto-save folder chosen in Setup, "TXImages", "MugShots", "CamImages", the TX-to-FTP
+    // folder. The start takes them away; the pictures and the operator's hidden files stay.
+    void leftOverPictureTemporariesGoAtStartUp()
+    {
+        ScriptedStart s;
+        QTemporaryDir chosen, ftp;
+        s.form().engine().setAutoSaveDir(chosen.path() + "/");
+        s.form().intake().setFtpDir(ftp.path() + "/");
+        s.form().close();
+        const QStringList folders{chosen.path(), s.f.appPath("TXImages"), s.f.appPath("MugShots"), s.f.appPath("CamImages"),
+                                  ftp.path()};
+        for (const QString& folder : folders) {
+            writeFile(folder + "/261213075301.jpg", "a picture");
+            writeFile(folder + "/.notes.Ab12Cd", "the operator's");
+            QVERIFY2(testsupport::killedWrite(folder + "/261213075302.jpg"), qPrintable(folder));
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size(), 3);
+        }
+        s.f.destroy();
+        s.f.build();
+        s.start();
+        QCOMPARE(s.form().engine().autoSaveDir(), chosen.path() + "/");
+        for (const QString& folder : folders)
+            QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                     QStringList({".notes.Ab12Cd", "261213075301.jpg"}));
+    }
+
     // FIFOs in place of the stored files hold nothing up: the start reads none of them, says
-    // so once, and leaves them, and a folder in the lock's place too; a favourite or the TX
+    // so once, and leaves them; a lock of other bytes is replaced, and said so; a favourite or the TX
     // screen's file that is a link to nothing outside the folder creates nothing there at
     // Exit, which says so; a log that is a device is not saved over, nor one that is
     // read-only (also for the superuser).
@@ -306,7 +394,7 @@ private slots:
         QDir().mkpath(f.appPath("Favorites"));
         for (const QString& name : fifos)
             QCOMPARE(::mkfifo(QFile::encodeName(f.appPath(name)).constData(), 0644), 0);
-        QVERIFY(QDir().mkpath(f.appPath("tovaro.lock")));
+        writeFile(f.appPath("tovaro.lock"), "garbled");
         QVERIFY(QFile::link(outside.filePath("x.bmp"), f.appPath("Favorites/Favorite5.bmp")));
         const bool device = ::mknod(QFile::encodeName(f.appPath("logdata")).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0;
         f.build();
@@ -317,8 +405,9 @@ private slots:
             QVERIFY2(boxTexts(f).first().contains(QDir::toNativeSeparators(f.appPath(name)) +
                                                   " cannot be read (not a regular file but a FIFO): it is left as it is."),
                      qPrintable(boxTexts(f).first()));
-        QVERIFY2(boxTexts(f).first().contains(QDir::toNativeSeparators(f.appPath("tovaro.lock")) +
-                                              " cannot be read (not a regular file but a folder): it is left as it is."),
+        QVERIFY2(boxTexts(f).first().contains(QStringLiteral("The lock %1 held no lock (7 bytes not of a lock's form): it "
+                                                             "is replaced by this instance's.")
+                                                  .arg(QDir::toNativeSeparators(f.appPath("tovaro.lock")))),
                  qPrintable(boxTexts(f).first()));
         if (device) {
             saveLogEntry(f.form(), f, QStringLiteral("Q1AB"), QStringLiteral("John"), true);
@@ -340,7 +429,6 @@ private slots:
                  qPrintable(boxTexts(f).last()));
         for (const QString& name : fifos)
             QVERIFY2(isFifo(f.appPath(name)), qPrintable(name));
-        QVERIFY(QFileInfo(f.appPath("tovaro.lock")).isDir());
         QVERIFY(QFileInfo(f.appPath("Favorites/Favorite5.bmp")).isSymLink());
         QCOMPARE(QDir(outside.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
         if (device)
@@ -374,6 +462,28 @@ private slots:
         QCOMPARE(boxTexts(s.f).last(), QStringLiteral("Cannot write %1: the file is read-only. The file keeps what it held before.")
                                            .arg(s.f.appPath("logdata")));
         QCOMPARE(fileBytes(s.f.appPath("logdata")), kept);
+    }
+
+    // A FIFO (or a folder) in the lock's place is no lock and cannot be replaced: the start
+    // ends, saying what is there and that it is left as it is, and writes nothing.
+    void noLockInTheLocksPlaceEndsTheStart()
+    {
+        testsupport::FormFixture f(false);
+        QVERIFY(QDir().mkpath(f.appFolder()));
+        writeFile(f.appPath("messages"), "kept\r\n");
+        QCOMPARE(::mkfifo(QFile::encodeName(f.appPath("tovaro.lock")).constData(), 0644), 0);
+        const auto before = snapshot(f.appFolder());
+        f.build();
+        f.ui().answerMsgBox(platform::vbOK);
+        QCOMPARE(load(f), shell::Shell::LoadResult::Ended);
+        QCOMPARE(boxTexts(f), QStringList(QStringLiteral("Tovaro does not start: %1 is not a regular file but a FIFO. It "
+                                                         "cannot make sure that no other Tovaro uses the folder %2 "
+                                                         "meanwhile. What is there is left as it is: remove it, then "
+                                                         "start again.")
+                                              .arg(f.appPath("tovaro.lock"), f.appFolder())));
+        QVERIFY(isFifo(f.appPath("tovaro.lock")));
+        QCOMPARE(snapshot(f.appFolder()), before);
+        QVERIFY(!f.form().isVisible());
     }
 
     // Damage met at the start is told there, and what could be read is kept: a settings file

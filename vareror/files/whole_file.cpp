@@ -8,8 +8,10 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace vareror::files {
@@ -139,9 +141,18 @@ std::string whyNotWritable(const std::string &path, const struct stat &st)
 {
     if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
         return "the file is read-only";
-    if (::access(path.c_str(), W_OK) != 0)
-        return errno == EACCES ? "the file is read-only for this user" : std::strerror(errno);
-    return {};
+    if (::access(path.c_str(), W_OK) == 0)
+        return {};
+    if (errno != EACCES)
+        return std::strerror(errno);
+    // (a file another user made, perhaps the superuser in a run with sudo: its owner can give it back)
+    if (st.st_uid == ::geteuid())
+        return "the file is read-only for this user";
+    struct passwd entry{}, *owner = nullptr;
+    char names[1024];
+    ::getpwuid_r(st.st_uid, &entry, names, sizeof names, &owner);
+    return "the file is read-only for this user: it belongs to " +
+           (owner ? std::string(owner->pw_name) : "the user number " + std::to_string(st.st_uid));
 }
 
 // Why the writer leaves `path` as it is, from what stat(2) found there (`found`, or `err` when
@@ -160,7 +171,7 @@ std::string refusalOf(const std::string &path, bool found, const struct stat &th
 }
 
 // Into a target that is not a regular file, as it stands.
-bool writeInPlace(const std::string &path, const void *data, size_t size, std::string *reason)
+bool writeIntoStream(const std::string &path, const void *data, size_t size, std::string *reason)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
@@ -175,6 +186,167 @@ bool writeInPlace(const std::string &path, const void *data, size_t size, std::s
         return false;
     }
     return written;
+}
+
+void syncFolder(const std::string &folder)
+{
+    // The new name itself survives a power cut once its folder is on the disk; a file
+    // system that cannot sync a folder has still renamed the file.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+// Gives the new file `fd` what decides who may use the old file at `path` (`old`): its owner
+// and group, and its extended attributes, the access control list among them
+// ("system.posix_acl_access"). False when one of them cannot be given: only the superuser
+// gives a file to another user, or to a group the user is not a member of.
+bool keepWhoMayUse(int fd, const std::string &path, const struct stat &old)
+{
+    struct stat made{};
+    if (::fstat(fd, &made) != 0)
+        return false;
+    if ((made.st_uid != old.st_uid || made.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    ssize_t n = ::listxattr(path.c_str(), nullptr, 0);
+    if (n < 0)
+        return errno == ENOTSUP; // a file system without them: the old file has none
+    std::string names(size_t(n), '\0');
+    n = ::listxattr(path.c_str(), names.data(), names.size());
+    if (n < 0)
+        return false;
+    names.resize(size_t(n));
+    for (size_t at = 0, end = 0; at < names.size(); at = end + 1) {
+        end = std::min(names.find('\0', at), names.size()); // (each name ends in a NUL)
+        const std::string name = names.substr(at, end - at);
+        const ssize_t length = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        std::string value(size_t(std::max<ssize_t>(length, 0)), '\0');
+        if (length < 0 || ::getxattr(path.c_str(), name.c_str(), value.data(), value.size()) != length ||
+            ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Whether the file `fd` holds exactly `size` bytes of `data` (read back from the disk's cache).
+bool holds(int fd, const char *data, size_t size)
+{
+    struct stat st{};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    if (st.st_size != off_t(size)) {
+        errno = EIO;
+        return false;
+    }
+    std::string back(size, '\0');
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(fd, back.data() + got, size - got, off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += size_t(n);
+    }
+    if (std::memcmp(back.data(), data, size) == 0)
+        return true;
+    errno = EIO;
+    return false;
+}
+
+// The file `fd` made to hold `size` bytes of `data` from its start, synced and read back.
+// `spaceSeam`: through the writer's test seam (new content), or not (the old content put
+// back, into the blocks the file already holds).
+bool rewrite(int fd, const char *data, size_t size, bool spaceSeam)
+{
+    if (::lseek(fd, 0, SEEK_SET) != 0)
+        return false;
+    if (spaceSeam) {
+        if (!writeAll(fd, data, size))
+            return false;
+    } else {
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = ::write(fd, data + done, size - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += size_t(n);
+        }
+    }
+    return ::ftruncate(fd, off_t(size)) == 0 && ::fsync(fd) == 0 && holds(fd, data, size);
+}
+
+// The whole content of the file `fd`, or false.
+bool readWhole(int fd, std::string &content)
+{
+    char block[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        content.append(block, size_t(n));
+    }
+}
+
+// Where a new file cannot take the place of the file at `path` without changing who may use
+// it or which names it has (a file of another user's that this user may write, a file with
+// other names: hard links), the new content is written into the file itself. Before, its
+// old content is copied beside it into a hidden file, which is checked and then loses the
+// writer's mark, so that a kill or a power cut in the middle leaves that copy for the
+// operator (the start's clean-up takes only marked files). The new content is synced and
+// read back; a failure puts the old content back; the copy goes once the file holds the
+// one or the other whole. When even that fails, the copy stays and the reason names it.
+bool writeIntoFile(const std::string &path, const char *data, size_t size, std::string *reason)
+{
+    auto refused = [&](const std::string &why) {
+        if (reason)
+            *reason = why;
+        return false;
+    };
+    const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return refused(std::strerror(errno));
+    struct stat st{};
+    std::string old;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !readWhole(fd, old)) {
+        const std::string why = S_ISREG(st.st_mode) ? std::strerror(errno) : notAFileWords(st.st_mode);
+        ::close(fd);
+        return refused(why);
+    }
+    std::string copy = temporaryTemplate(folderOf(path), nameOf(path));
+    const int copyFd = createTemporary(copy);
+    bool copied = copyFd >= 0 && rewrite(copyFd, old.data(), old.size(), true) &&
+                  ::fchmod(copyFd, S_IRUSR | S_IWUSR) == 0 && ::fsync(copyFd) == 0;
+    const int copyErr = errno;
+    if (copyFd >= 0) {
+        copied = ::close(copyFd) == 0 && copied;
+        if (!copied)
+            ::unlink(copy.c_str());
+    }
+    if (!copied) {
+        ::close(fd);
+        return refused(std::string("no copy of the file could be kept during the write (") + std::strerror(copyErr) + ")");
+    }
+    syncFolder(folderOf(path));
+    const bool written = rewrite(fd, data, size, true);
+    const int err = errno;
+    const bool whole = written || rewrite(fd, old.data(), old.size(), false);
+    ::close(fd);
+    if (whole) {
+        ::unlink(copy.c_str());
+        syncFolder(folderOf(path));
+    }
+    if (written)
+        return true;
+    return refused(whole ? std::strerror(err)
+                         : std::string(std::strerror(err)) + "; its old content is kept in " + copy);
 }
 
 // The name of the file whose temporary `entry` is, or "" when it is no temporary name.
@@ -202,6 +374,13 @@ mode_t newFileMode()
 
 int removeLeftOverTemporaries(const std::string &folder, const std::vector<std::string> &names)
 {
+    return removeLeftOverTemporaries(folder, [&](const std::string &of) {
+        return std::find(names.begin(), names.end(), of) != names.end();
+    });
+}
+
+int removeLeftOverTemporaries(const std::string &folder, const std::function<bool(const std::string &)> &ofFile)
+{
     const int dirFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd < 0)
         return 0;
@@ -213,7 +392,7 @@ int removeLeftOverTemporaries(const std::string &folder, const std::vector<std::
     std::vector<std::string> found;
     while (const dirent *e = ::readdir(dir)) {
         const std::string of = temporaryOf(e->d_name);
-        if (of.empty() || std::find(names.begin(), names.end(), of) == names.end())
+        if (of.empty() || !ofFile(of))
             continue;
         struct stat st{};
         if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode) &&
@@ -287,10 +466,13 @@ bool writeWholeFile(const std::string &givenPath, const void *data, size_t size,
     const bool exists = ::stat(givenPath.c_str(), &there) == 0;
     const int err = exists ? 0 : errno;
     if (exists && !S_ISREG(there.st_mode) && !S_ISDIR(there.st_mode) && notAFile == NotAFile::WriteInPlace)
-        return writeInPlace(givenPath, data, size, reason);
+        return writeIntoStream(givenPath, data, size, reason);
     if (const std::string why = refusalOf(givenPath, exists, there, err); !why.empty())
         return refused(why);
     const std::string path = targetOf(givenPath);
+    // A file with other names stays one file under all of them.
+    if (exists && there.st_nlink > 1)
+        return writeIntoFile(path, static_cast<const char *>(data), size, reason);
     std::string temp = temporaryTemplate(folderOf(path), nameOf(path));
     const int fd = createTemporary(temp);
     if (fd < 0)
@@ -304,9 +486,16 @@ bool writeWholeFile(const std::string &givenPath, const void *data, size_t size,
             *reason = std::strerror(err);
         return false;
     };
+    // The new file is the old one's for whoever may use it; where it cannot be (the old file
+    // is another user's), the content goes into the old file itself.
+    if (exists && !keepWhoMayUse(fd, path, there)) {
+        ::close(fd);
+        ::unlink(temp.c_str());
+        return writeIntoFile(path, static_cast<const char *>(data), size, reason);
+    }
     const mode_t mode = (exists ? (there.st_mode & 07777) : newFileMode()) & ~mode_t(S_ISVTX);
     // The mark stays until the file is whole on the disk; a file system that keeps no such
-    // bit writes without it.
+    // bit writes without it. (After the owner is given: that clears the set-ID bits.)
     if (::fchmod(fd, mode | kWriterMark) != 0 && ::fchmod(fd, mode) != 0)
         return failed(errno);
     if (!writeAll(fd, static_cast<const char *>(data), size))
@@ -325,13 +514,7 @@ bool writeWholeFile(const std::string &givenPath, const void *data, size_t size,
         return failed(errno);
     if (::rename(temp.c_str(), path.c_str()) != 0)
         return failed(errno);
-    // The new name itself survives a power cut once its folder is on the disk; a file
-    // system that cannot sync a folder has still renamed the file.
-    const int dir = ::open(folderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    syncFolder(folderOf(path));
     return true;
 }
 

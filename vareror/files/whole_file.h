@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,15 @@ enum class NotAFile {
 
 // Replaces the content of `path` with `size` bytes. A link to an existing file is followed:
 // the file it names is replaced and the link stays; a link to nothing is left as it is and
-// nothing is created through it. An existing file keeps its permissions; a new one gets
-// those the process's umask allows. A file without a write permission (its mode, which
-// holds for the superuser too) or that this user may not write is not replaced. On failure
-// returns false and, when `reason` is given, says why ("No space left on device", "the file
-// is read-only").
+// nothing is created through it. An existing file keeps who may use it: its owner, group,
+// permissions and extended attributes (its access control list among them); a new one gets
+// the permissions the process's umask allows. Where a new file cannot be given all that (a
+// file of another user's that this user may write) or the file has other names (hard
+// links), the content is written into the file itself, with a checked copy of the old
+// content kept beside it until the new one is read back whole. A file without a write
+// permission (its mode, which holds for the superuser too) or that this user may not write
+// is not replaced. On failure returns false and, when `reason` is given, says why ("No
+// space left on device", "the file is read-only").
 bool writeWholeFile(const std::string &path, const void *data, size_t size, std::string *reason = nullptr,
                     NotAFile notAFile = NotAFile::Refuse);
 
@@ -59,6 +64,9 @@ std::string notARegularFile(const std::string &path);
 // name, not a link. Only for a caller sure that no write of those files runs now (in any
 // process). Returns how many were removed.
 int removeLeftOverTemporaries(const std::string &folder, const std::vector<std::string> &names);
+// The same for the files whose names `ofFile` accepts: in a folder of files the program
+// names as it goes (dated pictures), every file's.
+int removeLeftOverTemporaries(const std::string &folder, const std::function<bool(const std::string &)> &ofFile);
 
 // The seam under the writer, for tests: the disk takes `bytes` more bytes of file
 // content, then refuses every write with "No space left on device", as a full disk does

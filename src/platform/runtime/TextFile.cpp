@@ -172,6 +172,12 @@ int removeLeftOverTemporaries(const QString& folder, const QStringList& names)
     return vareror::files::removeLeftOverTemporaries(QFile::encodeName(folder).toStdString(), encoded);
 }
 
+int removeLeftOverTemporaries(const QString& folder)
+{
+    return vareror::files::removeLeftOverTemporaries(QFile::encodeName(folder).toStdString(),
+                                                     [](const std::string&) { return true; });
+}
+
 bool folderWritable(const QString& folder, QString* error)
 {
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".tovaro-probe-XXXXXX")));

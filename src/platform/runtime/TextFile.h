@@ -71,6 +71,9 @@ bool writeFileBytes(const QString& path, const QByteArray& bytes, QString* error
 // write of those files can run (this instance alone writes them, and has not begun).
 // Returns how many were removed.
 int removeLeftOverTemporaries(const QString& folder, const QStringList& names);
+// The same for every file of a folder whose files the program names as it goes (pictures
+// saved under their date).
+int removeLeftOverTemporaries(const QString& folder);
 
 // Whether files can be made in `folder` (a file is made there and removed again); when
 // not, *error says why ("Read-only file system", "Permission denied").
