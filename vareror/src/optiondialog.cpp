@@ -427,6 +427,7 @@ void OptionDialog::accepted()
     if (host_.deviceTrouble()) {
         failed_ = chosen();
         showStatus(true);
+        host_.faultsShown();
         return;
     }
     accept();
