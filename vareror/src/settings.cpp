@@ -109,7 +109,7 @@ const Key kKeys[] = {
     {"engine", "lastRxMode", "the mode last received",
      [](EngineSettings &s, const QString &v) { return readNumber(v, s.lastRxMode, [](int m) { return m >= 0; }); },
      [](const EngineSettings &s) { return numberText(s.lastRxMode); }},
-    {"engine", "lms", "LMS filter",
+    {"engine", "lms", "LMS mode",
      [](EngineSettings &s, const QString &v) { return readNumber(v, s.lms, [](int m) { return m >= 0 && m <= 2; }); },
      [](const EngineSettings &s) { return numberText(s.lms); }},
     {"engine", "rxControl", "the options of the Receive page",
