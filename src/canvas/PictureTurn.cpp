@@ -42,7 +42,7 @@ void TxCanvas::turnPicture(bool clockwise)
         return;
     }
     // No events run here: a second press would find the picture half turned.
-    steps.step(QStringLiteral("Command12_Click"), [&] { Command12_Click(); });
+    steps.step(QStringLiteral("end the tool"), [&] { endCurrentTool(); });
     const bool overlays = f.Option6->value();
     const bool picInPic = f.Option7->value();
     if (overlays || picInPic)

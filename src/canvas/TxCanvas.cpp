@@ -122,11 +122,13 @@ void TxCanvas::startToolDefaults()
 // goes; in Text mode also an armed shape, a placed call sign, the press of the size
 // buttons and the freehand box. About thirty handlers call it before they start something
 // new, so an error inside is logged and ends only this call.
-void TxCanvas::Command12_Click()
+void TxCanvas::Command12_Click() { endCurrentTool(); }
+
+void TxCanvas::endCurrentTool()
 {
     interfaces::Form& f = form_;
     emit toolEnded();
-    platform::StepRunner guard(QStringLiteral("Command12_Click"));
+    platform::StepRunner guard(QStringLiteral("end the tool"));
     guard.step(QStringLiteral("end of tool"), [&] {
         platform::PictureBox* tx = f.Picture1;
         if (!f.Option1->value()) {
@@ -195,12 +197,12 @@ void TxCanvas::Command13_Click()
     intake.placeAdjustPanel();
     f.engine().clearReceivedCopy();
     if (f.Option6->value() || f.Option7->value())
-        f.text().Option1_Click();
+        f.text().enterTextMode();
     platform::doEvents();
     platform::setBackColor(f.Label24, kToolOffColor);
     if (!f.Frame7->isHidden())
         f.qso().Command36_Click();
-    Command12_Click();
+    endCurrentTool();
     f.Image13->setPicture(f.Picture1->Image());
     intake.startAdjusting(f.Picture1->Image());
 }
@@ -319,7 +321,7 @@ void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
     }
     if (!makingHeader())
         steps.step(QStringLiteral("Image13"), [&] { f.Image13->setPicture(tx->Picture()); });
-    steps.step(QStringLiteral("Command12_Click"), [&] { Command12_Click(); });
+    steps.step(QStringLiteral("end the tool"), [&] { endCurrentTool(); });
     steps.step(QStringLiteral("Command31"), [&] { platform::setBackColor(f.Command31, platform::vbWhite); });
     if (f.Option1->value() && isOn(f.Label38)) {
         colorFillDrop(x, y);
@@ -350,7 +352,7 @@ void TxCanvas::headerDrop(double y)
     platform::StepRunner steps(QStringLiteral("header drop"));
     const int box = headerBoxDragged;
     steps.step(QStringLiteral("Image13"), [&] { f.Image13->setPicture(tx->Image()); });
-    steps.step(QStringLiteral("Command12_Click"), [&] { Command12_Click(); });
+    steps.step(QStringLiteral("end the tool"), [&] { endCurrentTool(); });
     tx->setAutoRedraw(true);
     steps.step(QStringLiteral("header"), [&] {
         const bool atTop = y < 200;

@@ -67,7 +67,7 @@ class TxCanvas : public QObject, public interfaces::CanvasRoom {
 public:
     explicit TxCanvas(interfaces::Form& form);
 
-    // The editing modes (Text's switch is the text tools' Option1_Click). Each discards
+    // The editing modes (Text's switch is the text tools' enterTextMode). Each discards
     // what was pending, ends the current tool, marks its own frame and button and leaves
     // exactly one of the four option buttons set; a switch also runs as a routine.
     void Option6_Click(); // "Overlays" (Ctrl+O)
@@ -93,8 +93,9 @@ public:
     void Command47_Click();
     // "OOPS!!": takes the last change back; pressed again, brings it back.
     void Command31_Click();
-    // "Undo", and the routine that ends whatever tool or element is in progress.
-    void Command12_Click() override;
+    // "Undo": ends whatever tool or element is in progress.
+    void Command12_Click();
+    void endCurrentTool() override;
     // Opens and closes the picture-adjust panel over the TX picture (on the RX tab over
     // the received picture); every press first closes the browser, crop and header panels.
     void Command13_Click() override;
@@ -307,7 +308,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
-    // Command12_Click has run (the current tool was ended).
+    // endCurrentTool has run (the current tool was ended).
     void toolEnded();
 
 private:

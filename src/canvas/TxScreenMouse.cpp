@@ -222,7 +222,7 @@ void TxCanvas::rightPressOnTxScreen()
     if (dragSource == dragShapeTool) {
         f.VScroll4->hide();
         tx->Cls();
-        Command12_Click();
+        endCurrentTool();
         f.Text1->setFocus();
         return;
     }

@@ -14,8 +14,9 @@ public:
     // it was not set.
     static void select(platform::OptionButton* option);
 
-    // "Undo", and the routine that ends whatever tool or element is in progress.
-    virtual void Command12_Click() = 0;
+    // Ends whatever tool or element is in progress (what "Undo" does): what is drawn over
+    // the committed picture goes; in Text mode also an armed shape, a placed call sign.
+    virtual void endCurrentTool() = 0;
     // Opens and closes the picture-adjust panel (every press first closes the browser,
     // crop and header panels).
     virtual void Command13_Click() = 0;

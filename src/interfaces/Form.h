@@ -2,7 +2,7 @@
 // The hub the rooms hold instead of the main window: the window's controls by their
 // designer names (FormControls), the window's own services, its other windows, and each
 // room's interface. shell::FormMain implements it and wires the rooms in; a room's code
-// keeps its spelling: form.canvas().Command12_Click() reaches the canvas through
+// keeps its spelling: form.canvas().endCurrentTool() reaches the canvas through
 // CanvasRoom. (FormMain's own accessors of the same names give the shell the concrete
 // controllers.)
 

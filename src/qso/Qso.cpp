@@ -144,7 +144,7 @@ void Qso::makeHeader(bool large)
     if (large && form.Command20->text() == QLatin1String("Exit Pic"))
         form.intake().Command20_Click();
     form.Picture1->setScaleWidth(kTxWidth);
-    form.canvas().Command12_Click();
+    form.canvas().endCurrentTool();
     form.makeheader->setChecked(large);
     form.makeheader16->setChecked(!large);
     if (large && keep)
@@ -182,7 +182,7 @@ void Qso::headerLoadButton(bool large)
     platform::CommandButton* own = large ? form.Command35 : form.Command37;
     platform::CommandButton* other = large ? form.Command37 : form.Command35;
     auto& canvas = form.canvas();
-    canvas.Command12_Click();
+    canvas.endCurrentTool();
     canvas.setDraggedHeaderBox(0);
     canvas.setDragSource(interfaces::dragNone);
     if (makingHeader()) {

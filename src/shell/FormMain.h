@@ -2,7 +2,7 @@
 // The main window. Its controls keep their designer names, as members (interfaces::
 // FormControls) and as object names. Each room's controller is built here and wired to
 // the hub the rooms hold (interfaces::Form): through it a room reaches another by that
-// room's interface, form.canvas().Command12_Click(). The accessors below, of the same
+// room's interface, form.canvas().endCurrentTool(). The accessors below, of the same
 // names, give the shell the concrete controllers.
 
 #include "interfaces/Form.h"

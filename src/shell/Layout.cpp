@@ -33,7 +33,7 @@ void Shell::checkscreensize()
     platform::doEvents();
     // The clean TX picture put aside until the tool and the header panels are ended.
     steps.step(QStringLiteral("Picture3"), [&] { form.canvas().putCleanPictureAside(); });
-    steps.step(QStringLiteral("Command12_Click"), [&] { form.canvas().Command12_Click(); });
+    steps.step(QStringLiteral("end the tool"), [&] { form.canvas().endCurrentTool(); });
     // A header being made keeps the window as it is.
     if (form.qso().makingHeader()) {
         steps.step(QStringLiteral("Text1 focus"), [&] { form.Text1->setFocus(); });

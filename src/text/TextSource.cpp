@@ -52,7 +52,9 @@ QString mid(const QString& text, qsizetype start, qsizetype length)
 
 } // namespace
 
-void TextTools::Option1_Click()
+void TextTools::Option1_Click() { enterTextMode(); }
+
+void TextTools::enterTextMode()
 {
     interfaces::Form& f = form_;
     auto& canvas = f.canvas();
@@ -90,7 +92,7 @@ void TextTools::Option1_Click()
     canvas.markNothingPending();
     tx->Cls();
     if (f.Check18->value() == 0 && !f.Option6->value() && !f.Option7->value())
-        canvas.Command12_Click();
+        canvas.endCurrentTool();
     canvas.keepCommittedAsClean();
     canvas.highlightFrame(f.Shape2);
     canvas.leaveOverlayModes();
@@ -114,7 +116,7 @@ void TextTools::Option1_MouseUp(int, int, double, double)
 
 void TextTools::Text1_Change()
 {
-    form_.canvas().Command12_Click();
+    form_.canvas().endCurrentTool();
     selectedText_.clear();
 }
 

@@ -22,7 +22,8 @@ public:
     // Overlays, Pic in Pic and Draw with their tools and what they left drawn, makes a
     // striped or graduated text pending again over the picture as it is, highlights the
     // text tools' frame. While "Overlay RX>TX" is on it enters Draw mode instead.
-    void Option1_Click() override;
+    void enterTextMode() override;
+    void Option1_Click(); // "Text": enters the Text mode
     void Option1_MouseUp(int button, int shift, double x, double y); // Pattern Fill shown off
     void leaveTextMode() override;
     void chooseTextMode() override;
