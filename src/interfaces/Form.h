@@ -37,6 +37,9 @@ public:
     virtual void setMousePointer(int pointer) = 0;
     // Text1 as the log view's listing (taller) or as the text to place.
     virtual void setText1Listing(bool listing) = 0;
+    // The window's scrolled view moved so that `control` shows, the whole of it as far as
+    // the view holds it.
+    virtual void showInView(QWidget& control) = 0;
 
     // The other windows. Touching one loads it (hidden) when it is not loaded yet.
     virtual engine::FormRXfloat& formRXfloat() = 0;

@@ -2,6 +2,7 @@
 // Headers, QSL block, call-sign box, log and mug shots.
 
 #include "interfaces/QsoRoom.h"
+#include "interfaces/TextRoom.h"
 #include "qso/ContactLog.h"
 
 #include <QObject>
@@ -151,7 +152,9 @@ private:
     ContactLog contactLog_;
     // Station and header values the settings carry (2 to 5); 6 holds Text1's text while
     // the log view or a QSL build has put it aside.
-    QString stationRecord_[7]; // 2 call sign, 3 frequency or band, 4 report, 5 "LCL"/"UTC"
+    QString stationRecord_[6]; // 2 call sign, 3 frequency or band, 4 report, 5 "LCL"/"UTC"
+    // The text box, lent as the log view's listing while the view is on.
+    std::unique_ptr<interfaces::TextRoom::TextBoxLoan> listing_;
     QVariant headerFlag_;
     QVariant headerNumber_;    // 4 to 21
     QVariant utcOffset_;       // hours; 0.5 is 30 minutes

@@ -129,7 +129,6 @@ void Qso::Command32_Click()
     if (logViewOn())
         return;
     platform::doEvents();
-    stationRecord_[6] = f.Text1->text();
     qslBlock();
 }
 
