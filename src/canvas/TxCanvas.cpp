@@ -78,18 +78,18 @@ void cover(platform::PictureBox* box, const QImage& picture)
 
 void TxCanvas::coverTxScreen(const QImage& picture) { cover(form_.Picture1, picture); }
 
-void TxCanvas::putCleanPictureAside()
-{
-    platform::PictureBox* work = form_.Picture3;
-    work->setBoxSize(int(kTxWidth), int(kTxHeight));
-    cover(work, form_.Image6->Picture());
-}
-
-void TxCanvas::takeCleanPictureBack() { setCleanPicture(form_.Picture3->Picture()); }
-
-void TxCanvas::scaleToTxPicture(platform::StepRunner& steps)
+bool TxCanvas::fitToLayout(platform::StepRunner& steps)
 {
     interfaces::Form& f = form_;
+    steps.step(QStringLiteral("Picture3"), [&] {
+        f.Picture3->setBoxSize(int(kTxWidth), int(kTxHeight));
+        cover(f.Picture3, f.Image6->Picture());
+    });
+    steps.step(QStringLiteral("end the tool"), [&] { endCurrentTool(); });
+    if (f.qso().makingHeader())
+        return false;
+    steps.step(QStringLiteral("Image6"), [&] { keepScreenAsClean(); });
+    f.qso().closeHeaderPanels(steps);
     steps.step(QStringLiteral("Picture1"), [&] {
         f.Picture1->setScaleWidth(kTxWidth);
         cover(f.Picture1, f.Image6->Picture());
@@ -98,6 +98,10 @@ void TxCanvas::scaleToTxPicture(platform::StepRunner& steps)
         f.Picture2->setScaleWidth(kTxWidth);
         cover(f.Picture2, f.Picture2->Picture());
     });
+    steps.step(QStringLiteral("Image13"), [&] { keepTakeBackCopy(); });
+    steps.step(QStringLiteral("Image14"), [&] { keepChangedCopy(); });
+    steps.step(QStringLiteral("Image6 clean"), [&] { setCleanPicture(f.Picture3->Picture()); });
+    return true;
 }
 
 void TxCanvas::resetDrawnExtent()
@@ -184,10 +188,10 @@ void TxCanvas::Command13_Click()
     if (!f.Frame2->isHidden())
         intake.Command20_Click();
     platform::setBackColor(f.Label24, kToolOffColor);
-    if (f.Command35->text() == QLatin1String("Exit"))
-        f.qso().Command35_Click();
-    if (f.Command37->text() == QLatin1String("Exit"))
-        f.qso().Command37_Click();
+    {
+        platform::StepRunner steps(QStringLiteral("Command13_Click"));
+        f.qso().closeHeaderBoxOffers(steps);
+    }
     if (!f.Frame9->isHidden()) {
         intake.closeAdjustPanel();
         f.Text1->setFocus();
@@ -313,7 +317,7 @@ void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
         return;
 
     overlayAngle = 0;
-    txMouseState = 0;
+    txMouseState = MouseState::None;
     platform::StepRunner steps(QStringLiteral("Picture1_DragDrop"));
     if (headerBoxDragged > 0) {
         headerDrop(y);

@@ -209,9 +209,7 @@ public:
     void restoreCleanPicture() override;
     void startTakeBackFrom(const QImage& picture) override;
     void coverTxScreen(const QImage& picture) override;
-    void putCleanPictureAside() override;
-    void takeCleanPictureBack() override;
-    void scaleToTxPicture(platform::StepRunner& steps) override;
+    bool fitToLayout(platform::StepRunner& steps) override;
     // The pending overlay or picture-in-picture from Picture3 onto Picture1's persistent
     // layer, scaled, turned and keyed by the placement state below; `addend` is added to
     // rotateFlags (0 / 1 while pending in Pic in Pic / Overlays, 2 / 3 at the commit).
@@ -240,8 +238,8 @@ public:
     void setElementY(float y) override { textY = y; }
     double elementAngle() const override { return overlayAngle; }
     void setElementAngle(double degrees) override { overlayAngle = degrees; }
-    int mouseState() const override { return txMouseState; }
-    void setMouseState(int state) override { txMouseState = state; }
+    MouseState mouseState() const override { return txMouseState; }
+    void setMouseState(MouseState state) override { txMouseState = state; }
     bool shapeChosen() const override;
     void setPatternFillColour(qint32 colour) override { fillColour_ = colour; }
     QString setAsideDrawingColour() const override { return savedColor; }
@@ -440,7 +438,7 @@ private:
     float textY = 0;
     double overlayScale = 0;      // width of the pending overlay; its height is 4/5 of it
     double overlayAngle = 0;      // overlay rotation in degrees (text rotation in Text mode)
-    int txMouseState = 0;         // 101 while a crop rectangle is drawn
+    MouseState txMouseState = MouseState::None;
 
     interfaces::Form& form_;
     bool redrawWaiting_ = false; // Timer2's tick waits for its finishing redraw

@@ -66,7 +66,8 @@ public:
     // The TX picture from before header making, committed; nothing kept (no header was
     // made this run) leaves the screen as it is.
     void giveBackTxPicture();
-    void leaveHeaderMaking() override;
+    void closeHeaderBoxOffers(platform::StepRunner& steps) override;
+    void closeHeaderPanels(platform::StepRunner& steps) override;
     void restoreHeaderBox(int box, const QImage& picture) override;
 
     // ---- what the settings file and the setup dialog keep ----
