@@ -376,7 +376,7 @@ void EngineControl::endOfTransmission(platform::StepRunner& steps)
 {
     platform::setBackColor(form_.Command3, IdleColour);
     resetProgressMarkers();
-    steps.step(QStringLiteral("end the tool"), [&] { form_.canvas().Command12_Click(); });
+    steps.step(QStringLiteral("end the tool"), [&] { form_.canvas().endCurrentTool(); });
     if (skipTxArchive_ == 0) {
         steps.step(QStringLiteral("archive"), [&] {
             const QString folder = platform::appPath(QStringLiteral("TXImages"));
