@@ -19,6 +19,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vareror::core::dsp {
@@ -89,7 +90,10 @@ private:
     void spectrum();
     void band(int &lo, int &hi) const;
     std::vector<Candidate> candidates();
-    bool carrierTest(Candidate &c) const;
+    std::complex<double> lineAt(double hz);
+    void turns(double w, int n);
+    bool carrierTest(Candidate &c);
+    void measureStretches();
     void follow();
     void take(const std::vector<Candidate> &found);
     void lock(const Candidate &c);
@@ -110,7 +114,18 @@ private:
     // analysis buffers
     std::vector<float> frame_, win_, power_;
     double windowSum_ = 0;
-    std::vector<std::complex<float>> z_; // the window's analytic signal, band-limited
+    std::vector<float> weighted_;       // the window's samples, weighted
+    std::vector<float> zRe_, zIm_;      // the window's analytic signal, band-limited, every other
+    int shiftBin_ = 0;                  // sample, shifted down by this bin
+    std::vector<float> turnRe_, turnIm_; // a reference's turns (see turns())
+    static constexpr int kBlock = 64;
+    struct Stretch {
+        double power = 0, variance = 0; // of the envelope (the power) through it
+        bool even = false;              // its halves' power within kPowerStep
+    };
+    std::vector<Stretch> stretches_;
+    std::vector<std::pair<float, int>> peaks_;
+    double e0_ = 0, meanPower_ = 0;     // the stretches' variances summed, and their mean power
     float *fftReal_ = nullptr;
     void *fftOut_ = nullptr, *fftZ_ = nullptr;
 };
