@@ -43,7 +43,12 @@ constexpr double kQuiet = 0.005, kSteadyRest = 0.25;
 // A carrier is there all through the window: no more than kMostAbsent stretches hold less than
 // kPresent of its power (a tone that began within the window is not fitted yet; a picture's tone
 // passing the carrier's in the opposite phase cancels it for a stretch or two) (carriers).
-constexpr double kPresent = 0.25;
+// That is asked only where the carrier holds most of the window's power (the window's mean under
+// kAlone of the carrier's): beside a picture a carrier that stops leaves beats where it was
+// taken out, and a stretch of the picture's own tone at the carrier's frequency, in the opposite
+// phase, cancels a carrier as strong as the picture for as long as the tone stands (a test card's
+// black or white, a photo's sky) (carriers).
+constexpr double kPresent = 0.25, kAlone = 1.5;
 constexpr int kMostAbsent = 2;
 // Hz: a line within kFollowHz of a carrier being taken out is that carrier; passes within kTrackHz
 // of each other are one track.
@@ -208,8 +213,8 @@ void AutoNotch::analyse()
 {
     frame_.assign(ring_.begin() + pos_, ring_.begin() + pos_ + n_);
     spectrum();
-    measureStretches();
     follow();
+    testSignal(-1);
     std::vector<Candidate> found = candidates();
     std::vector<Candidate> passed;
     for (Candidate &c : found)
@@ -380,13 +385,15 @@ bool AutoNotch::carrierTest(Candidate &c)
     const double mean = meanPower_, p2 = mean * mean;
     double e1 = 0, rest = 0, fm = 0, most = 0;
     int absent = 0;
-    for (int k = 1; k + 1 < kSegments; ++k) absent += stretches_[size_t(k)].power < kPresent * power;
-    if (absent > kMostAbsent) return false;
+    if (meanPower_ < kAlone * power) {
+        for (int k = 1; k + 1 < kSegments; ++k) absent += stretches_[size_t(k)].power < kPresent * power;
+        if (absent > kMostAbsent) return false;
+    }
     for (int k = 1; k + 1 < kSegments; ++k) {
         const Stretch &st = stretches_[size_t(k)];
         // (each sample's distance from the carrier on the turns' table, summed in four lanes)
         const float cr = float(carrier.real()), ci = float(carrier.imag());
-        const float *zr = zRe_.data() + k * len, *zi = zIm_.data() + k * len;
+        const float *zr = testRe_ + k * len, *zi = testIm_ + k * len;
         Lanes sl = {}, ql = {};
         for (int j = 0; j < len; j += 4) {
             const Lanes tr = lanes(turnRe_.data() + j), ti = lanes(turnIm_.data() + j);
@@ -413,6 +420,41 @@ bool AutoNotch::carrierTest(Candidate &c)
     return true;
 }
 
+// What a carrier is tested on: the window with the carriers being taken out taken out of it, but
+// for `skip` (-1: none). Beside a carrier being taken out, another's removal lowers the beats by
+// its own share only, and two as strong would each seem to leave as many as it took.
+void AutoNotch::testSignal(int skip)
+{
+    const int half = n_ / 2;
+    testRe_ = zRe_.data();
+    testIm_ = zIm_.data();
+    bool any = false;
+    for (size_t j = 0; j < carriers_.size(); ++j) any = any || int(j) != skip;
+    if (any) {
+        tRe_ = zRe_;
+        tIm_ = zIm_;
+        for (size_t j = 0; j < carriers_.size(); ++j) {
+            if (int(j) == skip) continue;
+            const Carrier &c = carriers_[j];
+            const double w = 2 * kPi * hz(c) / rate_, w2 = 2 * w - 2 * kPi * shiftBin_ / half;
+            turns(w2, kBlock);
+            const cdouble blockTurn = std::polar(1.0, w2 * kBlock);
+            cdouble at = c.a * c.osc * std::polar(1.0, -w * (n_ - 1));
+            for (int m0 = 0; m0 < half; m0 += kBlock) {
+                const float ar = float(at.real()), ai = float(at.imag());
+                for (int i = 0; i < kBlock; ++i) {
+                    tRe_[size_t(m0 + i)] -= ar * turnRe_[size_t(i)] - ai * turnIm_[size_t(i)];
+                    tIm_[size_t(m0 + i)] -= ar * turnIm_[size_t(i)] + ai * turnRe_[size_t(i)];
+                }
+                at *= blockTurn;
+            }
+        }
+        testRe_ = tRe_.data();
+        testIm_ = tIm_.data();
+    }
+    measureStretches();
+}
+
 // What every candidate's test reads of the window itself: each stretch's power and its envelope's
 // variance, and whether its halves are even.
 void AutoNotch::measureStretches()
@@ -423,7 +465,7 @@ void AutoNotch::measureStretches()
     for (int k = 1; k + 1 < kSegments; ++k) {
         double s0 = 0, q0 = 0, early = 0;
         for (int i = k * len; i < (k + 1) * len; ++i) {
-            const double u = double(zRe_[size_t(i)]) * zRe_[size_t(i)] + double(zIm_[size_t(i)]) * zIm_[size_t(i)];
+            const double u = double(testRe_[i]) * testRe_[i] + double(testIm_[i]) * testIm_[i];
             s0 += u; q0 += u * u;
             if (i < k * len + len / 2) early += u;
         }
@@ -448,6 +490,7 @@ void AutoNotch::follow()
         Candidate now;
         now.hz = hz(c);
         now.a = c.a * c.osc; // (at the window's last sample, the one about to be cancelled)
+        testSignal(int(k));
         if (carrierTest(now)) ++k;
         else carriers_.erase(carriers_.begin() + long(k));
     }

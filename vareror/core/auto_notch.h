@@ -94,6 +94,7 @@ private:
     void turns(double w, int n);
     bool carrierTest(Candidate &c);
     void measureStretches();
+    void testSignal(int skip);
     void follow();
     void take(const std::vector<Candidate> &found);
     void lock(const Candidate &c);
@@ -117,6 +118,8 @@ private:
     std::vector<float> weighted_;       // the window's samples, weighted
     std::vector<float> zRe_, zIm_;      // the window's analytic signal, band-limited, every other
     int shiftBin_ = 0;                  // sample, shifted down by this bin
+    std::vector<float> tRe_, tIm_;      // ... with the carriers being taken out taken out
+    const float *testRe_ = nullptr, *testIm_ = nullptr; // what the tests read (see testSignal())
     std::vector<float> turnRe_, turnIm_; // a reference's turns (see turns())
     static constexpr int kBlock = 64;
     struct Stretch {
