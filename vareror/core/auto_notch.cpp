@@ -32,6 +32,12 @@ constexpr int kMostCandidates = 12, kMostCarriers = 3;
 // power squared (noise's is 1) (carriers).
 constexpr int kSegments = 32;
 constexpr double kDamage = 0.01, kFlatten = 0.5, kLeastRemainder = 0.05, kFmLike = 0.5;
+// A carrier being taken out is let go where it is gone or its removal does harm, not where there
+// are no beats to take out (the picture's tone has come so near it that they beat too slowly for
+// a stretch to show), and harm in a stretch is its envelope's variance raised by kDamage of the
+// mean power squared and kHeldDamage of its own: a photo's band-limited tones move the envelope
+// of their own, and the carrier taken out as it was measured changes that by chance (carriers).
+constexpr double kHeldDamage = 1;
 // A stretch whose two halves' power differs by more than kPowerStep (3 dB) is left out of the
 // damage test: a signal beginning there, or a static crash, moves the envelope of its own
 // (carriers, crashes).
@@ -68,6 +74,9 @@ constexpr double kLoopFirstHz = 1, kLoopHalving = 0.5, kFastLoopHz = 0.2, kSlowL
 // square of that excess: otherwise a stretch of a grey wedge near a 1750 Hz carrier pulls the
 // amplitude some 20 % off (carriers).
 constexpr double kNearHz = 40, kNearShare = 2;
+// rad: where the loop's phase error, through a kPhaseSeconds low-pass, stands over kWidenRad, the
+// loop is kWiden wider each 256 samples (up to kLoopFirstHz), and narrows again by kNarrow (carriers).
+constexpr double kPhaseSeconds = 0.5, kWidenRad = 0.15, kWiden = 1.1, kNarrow = 0.995;
 // Black and the leader's tone, where a picture's uniform stretch or a header stands longest on one
 // tone.
 constexpr double kPictureTonesHz[] = {1500, 1900};
@@ -127,6 +136,7 @@ void AutoNotch::configure(bool on, Speed speed, double rate)
     tauMost_ = speed == Speed::Fast ? kFastMostSeconds : kSlowMostSeconds;
     loopLeast_ = speed == Speed::Fast ? kFastLoopHz : kSlowLoopHz;
     nearStep_ = 1 - std::exp(-2 * kPi * kNearHz / rate);
+    phaseStep_ = 1 - std::exp(-1 / (kPhaseSeconds * rate));
     reset();
 }
 
@@ -170,7 +180,12 @@ void AutoNotch::run(float *x, size_t n)
         }
         if (carriers_.empty()) continue;
         double y = x[i];
-        for (const Carrier &c : carriers_) y -= std::real(c.a * c.osc);
+        const int q = pos_ == 0 ? n_ - 1 : pos_ - 1; // (where this sample stands in the ring)
+        for (Carrier &c : carriers_) {
+            const cdouble taken = c.a * c.osc;
+            c.taken[size_t(q)] = c.taken[size_t(q + n_)] = std::complex<float>(taken);
+            y -= std::real(taken);
+        }
         for (Carrier &c : carriers_) {
             // what is left on the reference: the amplitude's error, and (against the amplitude)
             // the phase's, which turns the reference
@@ -181,6 +196,7 @@ void AutoNotch::run(float *x, size_t n)
             const double w = near > kNearShare * power ? std::pow(kNearShare * power / near, 2) : 1.0;
             const double phase = power > 0 ? w * std::imag(e * std::conj(c.a)) / power : 0.0;
             c.a += c.mu * w * e;
+            c.phaseMean += phaseStep_ * (phase - c.phaseMean);
             c.drift += c.loopD * phase;
             c.turn += c.drift + c.loopI * phase;
             const double d = c.loopP * phase + c.turn;
@@ -200,7 +216,11 @@ void AutoNotch::settle(Carrier &c) const
     const double age = double(count_ - c.since) / rate_;
     c.mu = 1 / (std::min(tauMost_, kLeastSeconds + kAgeShare * age) * rate_);
     // (the loop's noise bandwidth is 0.78 of w0)
-    const double loopHz = std::max(loopLeast_, kLoopFirstHz * kLoopHalving / (kLoopHalving + age));
+    // (the loop widens while its phase error holds one sign: the carrier's drift is changing, as
+    // a wobbling carrier's does, faster than the loop follows)
+    if (std::fabs(c.phaseMean) > kWidenRad) c.loopFloor = std::min(kLoopFirstHz, std::max(c.loopFloor, loopLeast_) * kWiden);
+    else c.loopFloor = std::max(loopLeast_, c.loopFloor * kNarrow);
+    const double loopHz = std::max(c.loopFloor, kLoopFirstHz * kLoopHalving / (kLoopHalving + age));
     const double w0 = 2 * kPi * loopHz / 0.7845 / rate_;
     c.loopP = 2.4 * w0;
     c.loopI = 1.1 * w0 * w0;
@@ -372,7 +392,7 @@ void AutoNotch::turns(double w, int n)
 
 // Whether the candidate's removal takes out beats and does no harm (see the header), and what is
 // beside it.
-bool AutoNotch::carrierTest(Candidate &c)
+bool AutoNotch::carrierTest(Candidate &c, bool held)
 {
     const int len = n_ / 2 / kSegments;
     // (the carrier's turn a sample of the analytic signal, taken every other sample and shifted)
@@ -395,13 +415,22 @@ bool AutoNotch::carrierTest(Candidate &c)
         const float cr = float(carrier.real()), ci = float(carrier.imag());
         const float *zr = testRe_ + k * len, *zi = testIm_ + k * len;
         Lanes sl = {}, ql = {};
-        for (int j = 0; j < len; j += 4) {
-            const Lanes tr = lanes(turnRe_.data() + j), ti = lanes(turnIm_.data() + j);
-            const Lanes dr = lanes(zr + j) - (cr * tr - ci * ti), di = lanes(zi + j) - (cr * ti + ci * tr);
-            const Lanes v = dr * dr + di * di;
-            sl += v;
-            ql += v * v;
-        }
+        if (held) {
+            const float *mr = modelRe_.data() + k * len, *mi = modelIm_.data() + k * len;
+            for (int j = 0; j < len; j += 4) {
+                const Lanes dr = lanes(zr + j) - lanes(mr + j), di = lanes(zi + j) - lanes(mi + j);
+                const Lanes v = dr * dr + di * di;
+                sl += v;
+                ql += v * v;
+            }
+        } else
+            for (int j = 0; j < len; j += 4) {
+                const Lanes tr = lanes(turnRe_.data() + j), ti = lanes(turnIm_.data() + j);
+                const Lanes dr = lanes(zr + j) - (cr * tr - ci * ti), di = lanes(zi + j) - (cr * ti + ci * tr);
+                const Lanes v = dr * dr + di * di;
+                sl += v;
+                ql += v * v;
+            }
         carrier *= segmentTurn;
         const double s1 = (double(sl[0]) + sl[1] + sl[2] + sl[3]) / len,
                      q1 = (double(ql[0]) + ql[1] + ql[2] + ql[3]) / len;
@@ -409,12 +438,15 @@ bool AutoNotch::carrierTest(Candidate &c)
         e1 += v1;
         rest += s1;
         fm += s1 * s1;
-        if (st.even && v1 - st.variance > kDamage * p2) return false;
+        if (st.even && v1 - st.variance > kDamage * p2 + (held ? kHeldDamage * st.variance : 0.0)) return false;
         most = std::max(most, s1);
     }
     const int used = kSegments - 2;
     rest /= used;
     c.steady = most <= kSteadyRest * power;
+    // (a carrier being taken out is let go where it is gone or its removal does harm, not where the
+    // picture's tone has come so near it that they beat too slowly for the stretches to show)
+    if (held) return true;
     if (e0_ < kQuiet * p2 * used ? !c.steady : e1 > kFlatten * e0_) return false;
     c.beside = rest >= kLeastRemainder * power && e1 < kFmLike * fm;
     return true;
@@ -435,24 +467,42 @@ void AutoNotch::testSignal(int skip)
         tIm_ = zIm_;
         for (size_t j = 0; j < carriers_.size(); ++j) {
             if (int(j) == skip) continue;
-            const Carrier &c = carriers_[j];
-            const double w = 2 * kPi * hz(c) / rate_, w2 = 2 * w - 2 * kPi * shiftBin_ / half;
-            turns(w2, kBlock);
-            const cdouble blockTurn = std::polar(1.0, w2 * kBlock);
-            cdouble at = c.a * c.osc * std::polar(1.0, -w * (n_ - 1));
-            for (int m0 = 0; m0 < half; m0 += kBlock) {
-                const float ar = float(at.real()), ai = float(at.imag());
-                for (int i = 0; i < kBlock; ++i) {
-                    tRe_[size_t(m0 + i)] -= ar * turnRe_[size_t(i)] - ai * turnIm_[size_t(i)];
-                    tIm_[size_t(m0 + i)] -= ar * turnIm_[size_t(i)] + ai * turnRe_[size_t(i)];
-                }
-                at *= blockTurn;
+            modelOf(carriers_[j]);
+            for (int m = 0; m < half; ++m) {
+                tRe_[size_t(m)] -= modelRe_[size_t(m)];
+                tIm_[size_t(m)] -= modelIm_[size_t(m)];
             }
         }
         testRe_ = tRe_.data();
         testIm_ = tIm_.data();
     }
     measureStretches();
+}
+
+// A carrier being taken out as the canceller took it out over the window, as the tests read the
+// window (every other sample, shifted down by the band's lowest bin): a carrier that drifts or
+// wobbles moves through the window, where one tone fitted at its end would not.
+void AutoNotch::modelOf(const Carrier &c)
+{
+    const int half = n_ / 2;
+    modelRe_.resize(size_t(half));
+    modelIm_.resize(size_t(half));
+    if (shiftFor_ != shiftBin_ || int(shiftRe_.size()) != half) {
+        shiftFor_ = shiftBin_;
+        shiftRe_.resize(size_t(half));
+        shiftIm_.resize(size_t(half));
+        for (int m = 0; m < half; ++m) {
+            const cdouble t = std::polar(1.0, -2 * kPi * double(shiftBin_) * m / half);
+            shiftRe_[size_t(m)] = float(t.real());
+            shiftIm_[size_t(m)] = float(t.imag());
+        }
+    }
+    const std::complex<float> *h = c.taken.data() + pos_;
+    for (int m = 0; m < half; ++m) {
+        const std::complex<float> v = h[2 * m];
+        modelRe_[size_t(m)] = v.real() * shiftRe_[size_t(m)] - v.imag() * shiftIm_[size_t(m)];
+        modelIm_[size_t(m)] = v.real() * shiftIm_[size_t(m)] + v.imag() * shiftRe_[size_t(m)];
+    }
 }
 
 // What every candidate's test reads of the window itself: each stretch's power and its envelope's
@@ -490,8 +540,11 @@ void AutoNotch::follow()
         Candidate now;
         now.hz = hz(c);
         now.a = c.a * c.osc; // (at the window's last sample, the one about to be cancelled)
+        const int q = pos_ == 0 ? n_ - 1 : pos_ - 1;
+        carriers_[k].taken[size_t(q)] = carriers_[k].taken[size_t(q + n_)] = std::complex<float>(now.a);
         testSignal(int(k));
-        if (carrierTest(now)) ++k;
+        modelOf(carriers_[k]);
+        if (carrierTest(now, true)) ++k;
         else carriers_.erase(carriers_.begin() + long(k));
     }
 }
@@ -526,6 +579,15 @@ void AutoNotch::lock(const Candidate &c)
     k.step = std::polar(1.0, 2 * kPi * c.hz / rate_);
     k.a = c.a; // (read at the window's last sample, the one about to be cancelled)
     k.since = count_;
+    // (before it was taken, as if it had stood as it was found all through the window)
+    k.taken.resize(size_t(2 * n_));
+    const cdouble back = std::polar(1.0, -2 * kPi * c.hz / rate_);
+    cdouble v = c.a;
+    for (int j = n_ - 1, q = pos_ == 0 ? n_ - 1 : pos_ - 1; j >= 0; --j, q = q == 0 ? n_ - 1 : q - 1) {
+        if ((j & 63) == 0) v = c.a * std::polar(1.0, -2 * kPi * c.hz / rate_ * (n_ - 1 - j));
+        k.taken[size_t(q)] = k.taken[size_t(q + n_)] = std::complex<float>(v);
+        v *= back;
+    }
     settle(k);
     carriers_.push_back(k);
 }
