@@ -300,10 +300,16 @@ std::vector<AutoNotch::Candidate> AutoNotch::candidates()
     int lo = 0, hi = 0;
     band(lo, hi);
     const int reach = std::max(8, int(kFloorHz / binHz));
-    double lanes[4] = {};
-    for (int i = 0; i < n_; i += 4)
-        for (int k = 0; k < 4; ++k) lanes[k] += double(frame_[size_t(i + k)]) * frame_[size_t(i + k)];
-    const double mean = (lanes[0] + lanes[1] + lanes[2] + lanes[3]) / n_;
+    double mean = 0;
+    for (int i0 = 0; i0 < n_; i0 += kBlock) {
+        Lanes sum = {};
+        for (int i = i0; i < i0 + kBlock; i += 4) {
+            const Lanes x = lanes(frame_.data() + i);
+            sum += x * x;
+        }
+        mean += double(sum[0]) + sum[1] + sum[2] + sum[3];
+    }
+    mean /= n_;
     // (a line's amplitude reads at most 1.4 dB over its bin's: a peak four times under the least
     // share cannot carry it)
     const double shareOfBin = 4 * 4 / (windowSum_ * windowSum_) / 2;

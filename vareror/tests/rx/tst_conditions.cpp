@@ -37,6 +37,7 @@ private slots:
     void eventSequence();
     void carriersTakenOut();
     void carriersAmongThePictureTones();
+    void carriersThatMove();
     void mainsHumCostsLittle();
     void overdrivenInputCostsLess();
     void noFalseStarts();
@@ -894,6 +895,57 @@ void ConditionsTest::carriersAmongThePictureTones()
                                  .arg(c.was, 0, 'f', 1);
         qInfo("%s", qPrintable(what));
         QVERIFY2(p >= c.floor, qPrintable(what));
+    }
+}
+
+// Carriers 10 dB under another sender's test cards that do not stand still: wobbling +-25 Hz over
+// 20 s (a drifting oscillator's slow swing), from 1.2 s before the header, and one under white
+// noise 10 dB in 3 kHz, where the automatic notch leaves the picture within 1 dB of the noise
+// alone (as it was, 3.7 dB under it). The picture whole at `floor` dB or more (the notch as it was:
+// `was`); under noise, at the noise alone's figure plus `floor`.
+void ConditionsTest::carriersThatMove()
+{
+    struct Case {
+        int mode;
+        double hz, wobbleHz, snrDb; // snrDb 0: no noise
+        int lms;
+        double was, floor;
+    };
+    const Case cases[] = {
+        {6, 1820, 25, 0, 2, 27.0, 31},
+        {9, 1640, 25, 0, 3, 26.8, 32},
+        {9, 1620, 0, 10, 2, 22.7, -2},
+    };
+    for (const Case &c : cases) {
+        const ModeInfo &mi = modeInfo(c.mode);
+        const RgbImage card = scaled(loadPicture(pictures() + "testcard_640x496.png"), mi.width, mi.height);
+        auto a = fullRangeTransmission(c.mode, card, 11025, outsideSender(mi));
+        a.insert(a.begin(), size_t(0.7 * 11025), 0.0f);
+        double power = 0;
+        for (size_t i = size_t(1.3 * 11025); i < size_t(1.7 * 11025); ++i) power += double(a[i]) * a[i];
+        const double amplitude = std::sqrt(2 * power / (0.4 * 11025)) * std::pow(10.0, -10.0 / 20);
+        auto decode = [&](const std::vector<float> &in, int lms) {
+            Receiver rx(11025);
+            rx.setLms(lms);
+            const Run r = feed(rx, in);
+            const bool whole = r.pictures.size() == 1 && r.pictures[0].mode == c.mode && r.pictures[0].lines == mi.height;
+            return whole ? alignedPsnr(r.pictures[0].picture, card) : 0.0;
+        };
+        if (c.snrDb > 0) addNoise(a, 11025, c.snrDb, 7);
+        const double alone = c.snrDb > 0 ? decode(a, 0) : 0.0;
+        double ph = 1.1;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ph += 2 * M_PI * (c.hz + c.wobbleHz * std::sin(2 * M_PI * double(i) / 11025 / 20)) / 11025;
+            a[i] += float(amplitude * std::cos(ph));
+        }
+        const double p = decode(a, c.lms);
+        const QString what = QString("%1, %2 Hz +-%3 Hz -10 dB%4, LMS %5: %6 dB (the notch as it was: %7%8)")
+                                 .arg(mi.name).arg(c.hz).arg(c.wobbleHz)
+                                 .arg(c.snrDb > 0 ? QString(", noise %1 dB").arg(c.snrDb) : QString())
+                                 .arg(c.lms).arg(p, 0, 'f', 1).arg(c.was, 0, 'f', 1)
+                                 .arg(c.snrDb > 0 ? QString("; the noise alone %1").arg(alone, 0, 'f', 1) : QString());
+        qInfo("%s", qPrintable(what));
+        QVERIFY2(p >= (c.snrDb > 0 ? alone : 0.0) + c.floor, qPrintable(what));
     }
 }
 
