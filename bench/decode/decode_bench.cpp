@@ -370,6 +370,7 @@ struct Bench {
     void staticCrashes();
     void forcedModes();
     void steadyCarriers();
+    void carriersAcrossTheBand();
     void mainsHum();
     void carrierPhases();
     void picturesLost();
@@ -1293,7 +1294,7 @@ void Bench::wholeProcess()
     Result r;
     RxOptions o;
     o.rxBuffer = 1;
-    timed("decoding (drawn at the end)", [&] {
+    const double decoding = timed("decoding (drawn at the end)", [&] {
         r = decode(a, rate, o, 4096, true);
         return r.seconds * 1000;
     });
@@ -1305,6 +1306,17 @@ void Bench::wholeProcess()
     });
     const double whole = timed("whole process (vareror-wav decode)", spawned({"decode", wav, out}));
     std::printf("whole process: %.0fx real time%s\n", double(a.size()) / rate / (whole / 1000), failed ? " (FAILED)" : "");
+    // The auto-notch analyses the audio all along, carrier or none: what it costs the receiver,
+    // in process and as a whole process.
+    for (const auto &[lms, flag] : {std::pair{2, "--auto-notch-fast"}, std::pair{3, "--auto-notch-slow"}}) {
+        char label[64];
+        std::snprintf(label, sizeof label, "decoding, auto-notch %s", lms == 2 ? "fast" : "slow");
+        const double in = timed(label, [&] { return decode(a, rate, o, 4096, true, lms).seconds * 1000; });
+        std::snprintf(label, sizeof label, "whole process, auto-notch %s", lms == 2 ? "fast" : "slow");
+        const double process = timed(label, spawned({"decode", flag, wav, out}));
+        std::printf("auto-notch %s: %.2fx the decode's time, %.2fx the whole process's\n", lms == 2 ? "fast" : "slow",
+                    in / decoding, process / whole);
+    }
 }
 
 void Bench::memory()
@@ -1438,6 +1450,95 @@ void Bench::steadyCarriers()
         }
 }
 
+// Carriers among and beside the picture's tones, on our test card and the photo, drawn unlike the
+// table above: as strong as the signal and 10 dB under at 1000 to 2300 Hz, 10 dB under on the
+// leader's tone (1900 Hz), wobbling +-30 Hz over 25 s, drifting 120 Hz over the recording, two at
+// once, starting or stopping inside the picture, and under noise from another generator (a
+// minimal-standard generator's Gaussians, 10 dB in 3 kHz, seed 21: no seed of the other tables).
+// Each carrier's phase starts at a quarter turn, from 1.5 s before the header. Decoded with no
+// notch, the fixed notch at the carrier (the 1750 Hz one of two; the middle of a wobble or
+// drift) and the automatic notch fast and slow. Aligned PSNR, dB; "lost": no picture in the
+// right mode, "part": fewer lines than the mode's.
+void Bench::carriersAcrossTheBand()
+{
+    std::printf("\n== Carriers across the band, on both pictures (aligned PSNR, dB)\n");
+    std::vector<int> modes = {9, 6, 3, 15, 16};
+    if (!pick.empty()) modes = pick;
+    RxOptions o; // as vareror-wav decodes a file
+    o.rxBuffer = 1;
+    struct Tone {
+        double hz, dB, wobbleHz, driftHz;
+    };
+    struct Cond {
+        std::string name;
+        std::vector<Tone> tones;
+        double from = -1, to = 2; // share of the picture (-1: from the start)
+        bool noise = false;
+    };
+    std::vector<Cond> conds = {{"clean", {}}};
+    for (double dB : {0.0, -10.0})
+        for (double hz : {1000.0, 1300.0, 1500.0, 1750.0, 2000.0, 2300.0}) {
+            char b[40];
+            std::snprintf(b, sizeof b, "%.0f Hz %.0f dB", hz, dB);
+            conds.push_back({b, {{hz, dB, 0, 0}}});
+        }
+    conds.push_back({"1900 Hz -10 dB (leader)", {{1900, -10, 0, 0}}});
+    conds.push_back({"1750 Hz -10 dB +-30 Hz", {{1750, -10, 30, 0}}});
+    conds.push_back({"1690-1810 Hz -10 dB", {{1690, -10, 0, 120}}});
+    conds.push_back({"1000+1750 Hz -10 dB", {{1000, -10, 0, 0}, {1750, -10, 0, 0}}});
+    conds.push_back({"1300 Hz -10 dB, starts", {{1300, -10, 0, 0}}, 0.6, 2});
+    conds.push_back({"2000 Hz -10 dB, stops", {{2000, -10, 0, 0}}, -1, 0.6});
+    conds.push_back({"noise 10 dB", {}, -1, 2, true});
+    conds.push_back({"noise, 1750 Hz -10 dB", {{1750, -10, 0, 0}}, -1, 2, true});
+    conds.push_back({"noise, 1300 Hz -10 dB +-30", {{1300, -10, 30, 0}}, -1, 2, true});
+    std::printf("%-10s %-6s %-28s %8s %8s %8s %8s\n", "mode", "pic", "carrier", "none", "notch", "auto fast", "auto slow");
+    auto cell = [](const Result &r, int m, const RgbImage &pic) {
+        char b[16];
+        if (!r.found || r.mode != m) std::snprintf(b, sizeof b, "%8s", "lost");
+        else if (r.lines < modeInfo(m).height) std::snprintf(b, sizeof b, "%4.1f/%-3d", psnrIn(r, m, pic), r.lines);
+        else std::snprintf(b, sizeof b, "%8.1f", psnrIn(r, m, pic));
+        return std::string(b);
+    };
+    for (int m : modes)
+        for (int which = 0; which < 2; ++which) {
+            const RgbImage src = sourceFor(which ? photo : card, modeInfo(m));
+            auto clean = transmission(m, src, 11025);
+            clean.insert(clean.begin(), size_t(1.0 * 11025), 0.0f); // 1.5 s before the header
+            const double headerAt = 1.5;
+            const double rms = rmsOf(clean, size_t((headerAt + 0.1) * 11025), size_t((headerAt + 0.5) * 11025));
+            const double pictureAt = headerAt + modeInfo(m).headerMs() / 1000;
+            const double pictureS = double(clean.size()) / 11025 - pictureAt;
+            for (const Cond &c : conds) {
+                auto a = clean;
+                if (c.noise) {
+                    std::minstd_rand gen(21);
+                    std::normal_distribution<double> nd;
+                    const double sigma = std::sqrt(0.125 / std::pow(10.0, 1.0) * (11025.0 / 2) / 3000.0);
+                    for (float &x : a) x += float(sigma * nd(gen));
+                }
+                for (const Tone &t : c.tones) {
+                    const double amp = std::sqrt(2.0) * rms * std::pow(10.0, t.dB / 20);
+                    double ph = M_PI / 2;
+                    for (size_t i = 0; i < a.size(); ++i) {
+                        const double s = double(i) / 11025, share = (s - pictureAt) / pictureS;
+                        const double hz = t.hz + t.wobbleHz * std::sin(2 * M_PI * s / 25) + t.driftHz * double(i) / double(a.size());
+                        ph += 2 * M_PI * hz / 11025;
+                        if ((c.from < 0 || share >= c.from) && share < c.to) a[i] += float(amp * std::sin(ph));
+                    }
+                }
+                std::printf("%-10s %-6s %-28s", modeInfo(m).name, which ? "photo" : "card", c.name.c_str());
+                double notchHz = 0;
+                for (const Tone &t : c.tones)
+                    if (notchHz == 0 || std::fabs(t.hz - 1750) < 1) notchHz = t.hz + t.driftHz / 2;
+                std::printf(" %s", cell(decode(a, 11025, o, 4096, true), m, src).c_str());
+                std::printf(" %s", notchHz > 0 ? cell(decode(a, 11025, o, 4096, true, 0, notchHz), m, src).c_str() : "       -");
+                std::printf(" %s", cell(decode(a, 11025, o, 4096, true, 2), m, src).c_str());
+                std::printf(" %s\n", cell(decode(a, 11025, o, 4096, true, 3), m, src).c_str());
+                std::fflush(stdout);
+            }
+        }
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -1456,6 +1557,7 @@ int main(int argc, char **argv)
     if (run("crashes")) bench.staticCrashes();
     if (run("forced")) bench.forcedModes();
     if (run("carriers")) bench.steadyCarriers();
+    if (run("carriers") || run("band")) bench.carriersAcrossTheBand();
     if (run("hum")) bench.mainsHum();
     if (run("phases")) bench.carrierPhases();
     if (run("losses")) bench.picturesLost();

@@ -106,6 +106,8 @@ private slots:
     void lmsSmoothing();
     void autoNotch_data();
     void autoNotch();
+    void autoNotchWaitsAtPictureTones_data();
+    void autoNotchWaitsAtPictureTones();
     void refusals();
     void settingsReachNoRefusal();
 };
@@ -444,6 +446,45 @@ void FiltersTest::autoNotch()
     const double leftDb = 10 * std::log10(left / in);
     QVERIFY2(leftDb < -20, qPrintable(QString("%1 dB of the carrier left, or of the picture taken").arg(leftDb)));
     if (stops) QVERIFY2(goneAt >= to && goneAt < to + 0.15, qPrintable(QString("let go at %1 s").arg(goneAt)));
+}
+
+void FiltersTest::autoNotchWaitsAtPictureTones_data()
+{
+    QTest::addColumn<double>("hz");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<bool>("pictureTone"); // within 100 Hz of black or the leader's tone
+    QTest::newRow("black, 11025 Hz") << 1500.0 << 11025.0 << true;
+    QTest::newRow("the leader's tone, 12000 Hz") << 1900.0 << 12000.0 << true;
+    QTest::newRow("near black, 8000 Hz") << 1422.5 << 8000.0 << true;
+    QTest::newRow("near the leader's tone, 16000 Hz") << 1968.0 << 16000.0 << true;
+    QTest::newRow("between them, 11025 Hz") << 1712.0 << 11025.0 << false;
+    QTest::newRow("over the leader's tone, 12000 Hz") << 2027.0 << 12000.0 << false;
+}
+
+// A tone alone is taken within half a second, but at the tones a picture stands on longest, black
+// and the leader's (a long leader, a black stretch, at any working rate), only once it has stood
+// longer than any mode's line: 1.3 to 1.7 s after it began.
+void FiltersTest::autoNotchWaitsAtPictureTones()
+{
+    QFETCH(double, hz);
+    QFETCH(double, rate);
+    QFETCH(bool, pictureTone);
+    dsp::AutoNotch n;
+    n.configure(true, dsp::AutoNotch::Speed::Fast, rate);
+    const double from = 0.8;
+    double takenAt = -1;
+    for (size_t i = 0; i < size_t(3 * rate) && takenAt < 0; ++i) {
+        const double t = double(i) / rate;
+        float y = t >= from ? float(0.3 * std::cos(2 * kPi * hz * (t - from) + 0.4)) : 0.0f;
+        n.run(&y, 1);
+        if (n.frequency() > 0) {
+            takenAt = t - from;
+            QVERIFY2(std::fabs(n.frequency() - hz) < 0.5, qPrintable(QString("%1 Hz").arg(n.frequency())));
+        }
+    }
+    const QString what = QString("taken %1 s after it began").arg(takenAt);
+    if (pictureTone) QVERIFY2(takenAt >= 1.3 && takenAt < 1.7, qPrintable(what));
+    else QVERIFY2(takenAt >= 0 && takenAt < 0.5, qPrintable(what));
 }
 
 // Each block refuses a setting it cannot honour, naming itself, the value and its limit; a
