@@ -17,6 +17,7 @@ class ShortwaveTest : public QObject {
 private slots:
     void crashOverTheHeader_data();
     void crashOverTheHeader();
+    void erasedBitsConfirmedBySyncs();
     void staticOverARecording();
     void noPictureInStatic();
     void twoPaths_data();
@@ -150,6 +151,48 @@ void ShortwaveTest::crashOverTheHeader()
         QVERIFY2(d.found && d.psnr > ref.psnr - 1.0,
                  qPrintable(QString("crash %1 s into the leader: %2 dB (clean %3)").arg(at).arg(d.psnr).arg(ref.psnr)));
     }
+}
+
+// A crash of 20 ms, 10 times the signal's RMS, leaves a bit of a header unread (an erasure):
+// such a header holds only once the syncs of a mode its code may name are found. A lone Martin 1
+// header with its start bit or a data bit erased, followed by noise and no picture, starts none;
+// the whole recording with two bits erased (the fifth and the parity bit, where the code reads
+// Scottie 1 or Martin 1, Scottie 1 first) is confirmed as Martin 1 and starts where Martin 1's
+// first sync is, as good as without the crashes.
+void ShortwaveTest::erasedBitsConfirmedBySyncs()
+{
+    const Outside o{"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9};
+    int rate = 0;
+    const auto clean = recording(o.file, 0.5, 1.0, rate);
+    const Decoded ref = decode(clean, rate, o);
+    QVERIFY(ref.found);
+    const double headerAt = ref.start - modeInfo(o.mode).headerMs() / 1000;
+    const double rms = rmsOf(clean, size_t((headerAt + 0.1) * rate), size_t((headerAt + 0.5) * rate));
+    // bit -1 is the start bit, 7 the parity bit
+    auto crashed = [&](std::vector<float> a, std::initializer_list<int> bits) {
+        for (int bit : bits) {
+            std::mt19937 gen(unsigned(60 + bit));
+            addBurst(a, rate, size_t((headerAt + 0.610 + 0.030 * (bit + 1) + 0.005) * rate), 20, 10 * rms, gen);
+        }
+        addNoise(a, rate, 25, 61);
+        return a;
+    };
+    std::vector<float> lone(clean.begin(), clean.begin() + long(ref.start * rate));
+    lone.resize(lone.size() + size_t(6 * rate), 0.0f);
+    for (int bit : {-1, 2}) {
+        Receiver rx(rate);
+        const Run r = feed(rx, crashed(lone, {bit}), 4096);
+        QVERIFY2(r.starts == 0 && r.pictures.empty(),
+                 qPrintable(QString("bit %1 erased: %2 pictures started").arg(bit).arg(r.starts)));
+    }
+    const Decoded noisy = decode(crashed(clean, {}), rate, o);
+    const Decoded d = decode(crashed(clean, {4, 7}), rate, o);
+    QVERIFY2(d.found && std::fabs(d.start - ref.start) < 0.001 && d.psnr > noisy.psnr - 0.5,
+             qPrintable(QString("%1, start %2 ms off, %3 dB (without the crashes %4)")
+                            .arg(d.found ? "found" : "lost")
+                            .arg((d.start - ref.start) * 1000)
+                            .arg(d.psnr)
+                            .arg(noisy.psnr)));
 }
 
 // Static over a whole recording, crashes 1 to 5 ms long at 4 a second dying away, 8 times
