@@ -18,6 +18,8 @@ private slots:
     void crashOverTheHeader_data();
     void crashOverTheHeader();
     void erasedBitsConfirmedBySyncs();
+    void clickInTheLeader_data();
+    void clickInTheLeader();
     void staticOverARecording();
     void noPictureInStatic();
     void twoPaths_data();
@@ -151,6 +153,65 @@ void ShortwaveTest::crashOverTheHeader()
         QVERIFY2(d.found && d.psnr > ref.psnr - 1.0,
                  qPrintable(QString("crash %1 s into the leader: %2 dB (clean %3)").arg(at).arg(d.psnr).arg(ref.psnr)));
     }
+}
+
+void ShortwaveTest::clickInTheLeader_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("at8000");
+    QTest::addColumn<double>("peak");
+    QTest::newRow("Martin 1") << "Martin1_testcard_11025_encA.flac" << "testcard_320x256.png" << 9 << false << 0.5;
+    QTest::newRow("Scottie 1 at 8000 Hz") << "Scottie1_testcard_11025_encA.flac" << "testcard_320x256.png" << 6 << true << 0.05;
+    QTest::newRow("PD90") << "PD90_testcard_11025_encA.flac" << "testcard_320x256.png" << 15 << false << 0.2;
+}
+
+// One click in a header, too weak to be taken for a crash: a step of half to 3 times the
+// signal's peak dying away over 0.3 ms, or 5 ms of noise as strong as the signal, in either
+// leader. The picture's noise is measured on the leader, and a click read as its noise took a
+// clean picture for a noisy one (Martin 1 lost up to 16 dB, PD90 9, Scottie 1 at 8000 Hz 1.2);
+// and the leader's tone was read a hertz off beside a burst. Now it costs under 0.5 dB.
+void ShortwaveTest::clickInTheLeader()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, picture);
+    QFETCH(int, mode);
+    QFETCH(bool, at8000);
+    QFETCH(double, peak);
+    const QByteArray f = file.toUtf8(), p = picture.toUtf8();
+    const Outside o{f.constData(), p.constData(), mode};
+    int rate = 0;
+    auto clean = recording(o.file, peak, 1.0, rate);
+    if (at8000) {
+        clean = to8000(clean, rate);
+        rate = 8000;
+    }
+    const Decoded ref = decode(clean, rate, o);
+    QVERIFY(ref.found);
+    const double headerAt = ref.start - modeInfo(o.mode).headerMs() / 1000;
+    const double rms = rmsOf(clean, size_t((headerAt + 0.1) * rate), size_t((headerAt + 0.5) * rate));
+    double worst = 0;
+    auto cost = [&](const std::vector<float> &a, const QString &what) {
+        const Decoded d = decode(a, rate, o);
+        const double c = d.found ? ref.psnr - d.psnr : 99;
+        if (c >= 0.5) qInfo("%s: %s", qPrintable(what), d.found ? qPrintable(QString("%1 dB").arg(d.psnr)) : "lost");
+        worst = std::max(worst, c);
+    };
+    for (double at : {0.16, 0.36, 0.42, 0.49})
+        for (double size : {0.5, 1.5, 3.0}) {
+            auto a = clean;
+            const size_t from = size_t((headerAt + at) * rate);
+            for (size_t i = 0; i < size_t(0.003 * rate); ++i) a[from + i] += float(size * peak * std::exp(-double(i) / rate / 0.0003));
+            cost(a, QString("a click %1 times the peak %2 s into the header").arg(size).arg(at));
+        }
+    for (double at : {0.35, 0.41}) {
+        auto a = clean;
+        std::mt19937 gen(unsigned(at * 100));
+        addBurst(a, rate, size_t((headerAt + at) * rate), 5, rms, gen);
+        cost(a, QString("a burst %1 s into the header").arg(at));
+    }
+    QVERIFY2(worst < 0.5, qPrintable(QString("costs up to %1 dB (clean %2)").arg(worst).arg(ref.psnr)));
 }
 
 // A crash of 20 ms, 10 times the signal's RMS, leaves a bit of a header unread (an erasure):
