@@ -3,8 +3,8 @@
 // how long the engine's job calls take. Prints a table; not run by ctest.
 // Usage: decode_bench [--quick] [--only SECTION] [--modes N,N,...] [--seeds A-B] [--snrs S,S,...]
 //   --quick: fewer modes, 1 minute of noise/silence and fewer runs; --only: one of files, modes,
-//   rates, noise, spread, conditions, echoes, overdrive, crashes, forced, carriers, hum, phases,
-//   losses, false, slant, speed, process, jobs, memory; --modes: restrict the mode, noise, spread, conditions, echoes,
+//   rates, noise, spread, conditions, echoes, overdrive, crashes, clicks, forced, headless, carriers,
+//   hum, phases, losses, false, slant, speed, process, jobs, memory; --modes: restrict the mode, noise, spread, conditions, echoes,
 //   overdrive and hum tables to these modes (the noise table takes any mode); --seeds: the noise
 //   seeds of the noise, spread, conditions, echoes and hum tables (1-3 by default, the spread
 //   1-10; others hold out the figures a change was tuned on); --snrs: only these SNRs of the
@@ -368,7 +368,9 @@ struct Bench {
     void echoes();
     void overdrivenInput();
     void staticCrashes();
+    void leaderClicks();
     void forcedModes();
+    void headlessInNoise();
     void steadyCarriers();
     void carriersAcrossTheBand();
     void mainsHum();
@@ -1004,6 +1006,131 @@ void Bench::forcedModes()
         }
 }
 
+// A recording decoded with its mode forced and its header cut off (it starts 0.4 s before the
+// first line, in noise from its start), against the same recording with its header decoded as
+// it comes: the noise a header's leader measures must be measured on the picture itself.
+void Bench::headlessInNoise()
+{
+    std::printf("\n== Forced without a header, in white noise (mean aligned PSNR of seeds %u-%u, dB: with the header /\n"
+                "   forced without it; aim: within 1 dB)\n",
+                seed0, seed1);
+    std::vector<int> modes = {9, 3, 6, 15};
+    if (!pick.empty()) modes = pick;
+    std::vector<double> snrs = {0, 5, 10, 20};
+    if (!snrPick.empty()) snrs = snrPick;
+    RxOptions o; // as vareror-wav decodes a file
+    o.rxBuffer = 1;
+    RxOptions forcedOpts = o;
+    forcedOpts.autoRestart = false;
+    auto forced = [&](const std::vector<float> &a, int m) {
+        Receiver rx(11025);
+        rx.setOptions(forcedOpts);
+        rx.setDrawWhileArriving(false);
+        rx.startScan(m, Receiver::ForcedStart::FirstLine);
+        Result r;
+        const std::vector<float> silence(4096, 0.0f);
+        for (size_t p = 0; p < a.size() + 3 * 11025; p += 4096) {
+            if (p < a.size()) rx.process(a.data() + p, std::min<size_t>(4096, a.size() - p));
+            else rx.process(silence.data(), silence.size());
+            if ((rx.takeEvents() & RxEnded) && !r.found && rx.lastFinished().lines > 0) {
+                r.found = true;
+                r.mode = rx.lastFinished().mode;
+                r.pic = rx.lastFinished().picture;
+            }
+        }
+        return r;
+    };
+    std::printf("%-10s %-6s", "mode", "");
+    for (double snr : snrs) std::printf(" %11.0f dB", snr);
+    std::printf("\n");
+    for (int m : modes)
+        for (int onPhoto = 0; onPhoto < 2; ++onPhoto) {
+            const ModeInfo &mi = modeInfo(m);
+            const RgbImage src = sourceFor(onPhoto ? photo : card, mi);
+            const auto whole = transmission(m, src, 11025); // half a second of silence, the header, the picture
+            const size_t firstLine = size_t((0.5 + mi.headerMs() / 1000) * 11025);
+            const std::vector<float> headless(whole.begin() + long(firstLine - size_t(0.4 * 11025)), whole.end());
+            std::printf("%-10s %-6s", mi.name, onPhoto ? "photo" : "card");
+            bool ok = true;
+            for (double snr : snrs) {
+                double withHeader = 0, without = 0;
+                for (unsigned seed = seed0; seed <= seed1; ++seed) {
+                    auto a = whole, b = headless;
+                    addNoise(a, 11025, snr, seed);
+                    addNoise(b, 11025, snr, seed + 1000);
+                    withHeader += psnrIn(decode(a, 11025, o, 4096, true), m, src) / seedCount;
+                    without += psnrIn(forced(b, m), m, src) / seedCount;
+                }
+                ok = ok && without >= withHeader - 1.0;
+                std::printf("  %5.1f/%5.1f", withHeader, without);
+            }
+            std::printf(" %s\n", ok ? "ok" : "SHORT");
+        }
+}
+
+// One click in a header, clean: a receiver's filter ringing after an impulse (a tone at 2400 Hz
+// dying away over 0.4 ms, its peak 0.5 to 3 times the signal's) or a 5 ms burst of noise through
+// a 1000-2500 Hz band (its RMS half to twice the signal's), at 12 places over the header, its
+// leaders and its bits (s into it). The cost of the worst place: the clean decode less the click's (aim under 0.5 dB).
+void Bench::leaderClicks()
+{
+    std::printf("\n== One click in the header (clean; the worst cost over 12 places, dB: aim under 0.5)\n");
+    std::vector<int> modes = {9, 3, 6, 15};
+    if (!pick.empty()) modes = pick;
+    RxOptions o; // as vareror-wav decodes a file
+    o.rxBuffer = 1;
+    const double places[] = {0.03, 0.12, 0.22, 0.29, 0.34, 0.39, 0.44, 0.49, 0.56, 0.64, 0.74, 0.84};
+    struct Click {
+        const char *name;
+        bool ringing;
+        double size; // of the signal's peak (ringing), of its RMS (burst)
+    };
+    const Click clicks[] = {{"ring 0.5", true, 0.5}, {"ring 1", true, 1}, {"ring 2", true, 2}, {"ring 3", true, 3},
+                            {"burst 0.5", false, 0.5}, {"burst 1", false, 1}, {"burst 2", false, 2}};
+    std::printf("%-10s %-6s %7s", "mode", "", "clean");
+    for (const Click &c : clicks) std::printf(" %9s", c.name);
+    std::printf("\n");
+    for (int m : modes)
+        for (int onPhoto = 0; onPhoto < 2; ++onPhoto) {
+            const ModeInfo &mi = modeInfo(m);
+            const RgbImage src = sourceFor(onPhoto ? photo : card, mi);
+            const auto clean = transmission(m, src, 11025);
+            const double headerAt = 0.5;
+            const double rms = rmsOf(clean, size_t((headerAt + 0.1) * 11025), size_t((headerAt + 0.5) * 11025));
+            const double peak = rms * std::sqrt(2.0);
+            const double p0 = psnrIn(decode(clean, 11025, o, 4096, true), m, src);
+            std::printf("%-10s %-6s %7.1f", mi.name, onPhoto ? "photo" : "card", p0);
+            bool ok = true;
+            for (const Click &c : clicks) {
+                double worst = 0;
+                for (int k = 0; k < int(std::size(places)); ++k) {
+                    auto a = clean;
+                    const size_t at = size_t((headerAt + places[k]) * 11025);
+                    if (c.ringing) {
+                        for (size_t i = 0; i < size_t(0.004 * 11025) && at + i < a.size(); ++i) {
+                            const double t = double(i) / 11025;
+                            a[at + i] += float(c.size * peak * std::exp(-t / 0.0004) * std::cos(2 * M_PI * 2400 * t + k));
+                        }
+                    } else {
+                        std::mt19937 gen(unsigned(300 + k));
+                        std::normal_distribution<double> nd;
+                        std::vector<float> burst(size_t(0.025 * 11025), 0.0f);
+                        const size_t from = size_t(0.010 * 11025), n = size_t(0.005 * 11025);
+                        for (size_t i = from; i < from + n; ++i) burst[i] = float(nd(gen));
+                        burst = bandPassed(burst, 11025, 1000, 2500);
+                        const double r = rmsOf(burst, from, from + n);
+                        for (size_t i = 0; i < burst.size() && at + i < a.size() + from; ++i)
+                            if (at + i >= from) a[at + i - from] += float(burst[i] * c.size * rms / r);
+                    }
+                    worst = std::max(worst, p0 - psnrIn(decode(a, 11025, o, 4096, true), m, src));
+                }
+                ok = ok && worst < 0.5;
+                std::printf(" %9.1f", worst);
+            }
+            std::printf(" %s\n", ok ? "ok" : "SHORT");
+        }
+}
+
 void Bench::mainsHum()
 {
     // Mains hum and its harmonics below 1000 Hz (each k-th at 1/k of the fundamental), 26 dB
@@ -1555,7 +1682,9 @@ int main(int argc, char **argv)
     if (run("echoes")) bench.echoes();
     if (run("overdrive")) bench.overdrivenInput();
     if (run("crashes")) bench.staticCrashes();
+    if (run("clicks")) bench.leaderClicks();
     if (run("forced")) bench.forcedModes();
+    if (run("headless")) bench.headlessInNoise();
     if (run("carriers")) bench.steadyCarriers();
     if (run("carriers") || run("band")) bench.carriersAcrossTheBand();
     if (run("hum")) bench.mainsHum();
