@@ -1,6 +1,6 @@
 // The receiver's filter blocks, each measured on tones against what it is designed to do:
 // pass band, stop band and group delay of the decimator, the analytic band-pass and the bands
-// the front end makes of it, the carrier notch, the LMS noise smoothing and the automatic notch;
+// the front end makes of it, the carrier notch and the automatic notch;
 // and the settings they refuse, which no file or operator's setting reaches.
 #include "auto_notch.h"
 #include "dsp_fft.h"
