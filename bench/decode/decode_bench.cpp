@@ -4,13 +4,14 @@
 // Usage: decode_bench [--quick] [--only SECTION] [--modes N,N,...] [--seeds A-B] [--snrs S,S,...]
 //   --quick: fewer modes, 1 minute of noise/silence and fewer runs; --only: one of files, modes,
 //   rates, noise, spread, conditions, echoes, overdrive, crashes, clicks, forced, headless, carriers,
-//   hum, phases, losses, false, slant, speed, process, jobs, memory; --modes: restrict the mode, noise, spread, conditions, echoes,
+//   smoothing, drift, hum, phases, losses, false, slant, speed, process, jobs, memory; --modes: restrict
+//   the mode, noise, spread, conditions, echoes,
 //   overdrive and hum tables to these modes (the noise table takes any mode); --seeds: the noise
 //   seeds of the noise, spread, conditions, echoes and hum tables (1-3 by default, the spread
 //   1-10; others hold out the figures a change was tuned on); --snrs: only these SNRs of the
 //   noise and spread tables (the spread's: 3 dB); --card, --photo, --other: only these of the
 //   noise tables, our test card's, the photo's and another sender's card's (all when none is
-//   given); --save DIR: keep the first noisy decode of each case as a PNG there (the echoes'
+//   given); --noise-smoothing: every table with noise smoothing on; --save DIR: keep the first noisy decode of each case as a PNG there (the echoes'
 //   clean decodes too).
 #include "encoder.h"
 #include "modes.h"
@@ -49,6 +50,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// --noise-smoothing: every table decoded with noise smoothing on
+bool smoothingEverywhere = false;
+
 RgbImage testPicture(const char *name) { return loadPicture(QString(TEST_SIGNALS_DIR "/pictures/") + name); }
 
 void savePicture(const RgbImage &p, const std::string &path)
@@ -74,7 +78,9 @@ Result decode(const std::vector<float> &a, double rate, const RxOptions &o = RxO
               bool atEnd = false, int lms = 0, double notchHz = 0)
 {
     Receiver rx(rate);
-    rx.setOptions(o);
+    RxOptions opts = o;
+    opts.lmsSmoothing = opts.lmsSmoothing || smoothingEverywhere;
+    rx.setOptions(opts);
     rx.setLms(lms);
     rx.setNotch(notchHz);
     rx.setDrawWhileArriving(!atEnd);
@@ -373,6 +379,8 @@ struct Bench {
     void headlessInNoise();
     void steadyCarriers();
     void carriersAcrossTheBand();
+    void noiseSmoothing();
+    void drift();
     void mainsHum();
     void carrierPhases();
     void picturesLost();
@@ -396,6 +404,7 @@ void Bench::parse(int argc, char **argv, std::string &only)
     };
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick")) quick = true;
+        else if (!std::strcmp(argv[i], "--noise-smoothing")) smoothingEverywhere = true;
         else if (!std::strcmp(argv[i], "--card")) tables[0] = true;
         else if (!std::strcmp(argv[i], "--photo")) tables[1] = true;
         else if (!std::strcmp(argv[i], "--other")) tables[2] = true;
@@ -663,7 +672,9 @@ void Bench::conditionsOfTheAir()
                 auto a = base;
                 c.apply(a, unsigned(seed));
                 Receiver rx(11025);
-                rx.setOptions(c.opts);
+                RxOptions opts = c.opts;
+                opts.lmsSmoothing = opts.lmsSmoothing || smoothingEverywhere;
+                rx.setOptions(opts);
                 rx.setLms(c.lms);
                 Result r;
                 for (size_t p = 0; p < a.size() && !r.found; p += 4096) {
@@ -1128,6 +1139,122 @@ void Bench::leaderClicks()
                 std::printf(" %9.1f", worst);
             }
             std::printf(" %s\n", ok ? "ok" : "SHORT");
+void Bench::noiseSmoothing()
+{
+    // Noise smoothing (the LMS mode) against none, on the noise tables' pictures and SNRs and on
+    // the conditions that reach the picture's reading (mistuned, clipped, filtered, drifting),
+    // both pictures: it must cost none more than 0.3 dB, lose none, and gain where it can. The
+    // real recordings are the outside files (fidelityOnFiles). Mean aligned PSNR of the seeds
+    // where noisy, off / on / on less off.
+    std::vector<double> snrs = {0, 3, 5, 10, 15, 20, 30, 99};
+    if (!snrPick.empty()) snrs = snrPick;
+    std::vector<int> modes = {9, 6, 15, 3, 16};
+    if (!pick.empty()) modes = pick;
+    std::printf("\n== Noise smoothing: off / on / gain (aligned PSNR, dB; seeds %u-%u where noisy; 99: clean)\n", seed0, seed1);
+    auto row = [&](const char *what, int m, const Sent &sent, const std::function<void(std::vector<float> &, unsigned)> &apply,
+                   bool noisy) {
+        double sum[2] = {0, 0};
+        int found[2] = {0, 0};
+        const int seeds = noisy ? seedCount : 1;
+        for (unsigned seed = seed0; seed < seed0 + unsigned(seeds); ++seed) {
+            auto a = sent.signal(m);
+            apply(a, seed);
+            for (int on = 0; on < 2; ++on) {
+                RxOptions o;
+                o.lmsSmoothing = on == 1;
+                const Result r = decode(a, 11025, o);
+                if (r.found && r.mode == m && r.lines >= modeInfo(m).height - 2) ++found[on];
+                sum[on] += psnrIn(r, m, sent.picture);
+            }
+        }
+        const double off = sum[0] / seeds, on = sum[1] / seeds;
+        std::printf("%-10s %-7s %-24s %6.1f %6.1f %+6.2f%s\n", modeInfo(m).name, sent.other ? "other's" : "", what, off, on,
+                    on - off, found[1] < found[0] ? " LOST" : on < off - 0.3 ? " COSTS" : "");
+    };
+    for (int m : modes)
+        for (int k = 0; k < 3; ++k) {
+            const Sent sent = k == 2 ? otherSendersCard(m) : Sent{sourceFor(k == 1 ? photo : card, modeInfo(m))};
+            const char *pic = k == 0 ? "card" : k == 1 ? "photo" : "card";
+            for (double snr : snrs) {
+                char what[64];
+                std::snprintf(what, sizeof what, "%s, %s", pic, snr >= 99 ? "clean" : (std::to_string(int(snr)) + " dB").c_str());
+                row(what, m, sent, [snr](std::vector<float> &a, unsigned seed) { if (snr < 99) addNoise(a, 11025, snr, seed); },
+                    snr < 99);
+            }
+            if (k == 2) continue;
+            char what[64];
+            std::snprintf(what, sizeof what, "%s, tuned +80 Hz", pic);
+            row(what, m, sent, [](std::vector<float> &a, unsigned) { a = shifted(a, 11025, 80); }, false);
+            std::snprintf(what, sizeof what, "%s, -80 Hz, 10 dB", pic);
+            row(what, m, sent, [](std::vector<float> &a, unsigned seed) { a = shifted(a, 11025, -80); addNoise(a, 11025, 10, seed); },
+                true);
+            std::snprintf(what, sizeof what, "%s, clipped 3x", pic);
+            row(what, m, sent, [](std::vector<float> &a, unsigned) { a = overdriven(a, 3.0); }, false);
+            std::snprintf(what, sizeof what, "%s, 300-2700 Hz, 10 dB", pic);
+            row(what, m, sent, [](std::vector<float> &a, unsigned seed) { addNoise(a, 11025, 10, seed); a = bandPassed(a, 11025, 300, 2700); },
+                true);
+            std::snprintf(what, sizeof what, "%s, drift 1 Hz/s", pic);
+            row(what, m, sent, [](std::vector<float> &a, unsigned) { a = drifted(a, 11025, [](double t) { return 1.0 * t; }); },
+                false);
+        }
+    std::printf("   (LOST: a picture smoothing loses; COSTS: more than 0.3 dB down)\n");
+    std::printf("%-36s %8s %8s %8s\n", "file", "off", "on", "gain");
+    struct F { const char *file, *pic; };
+    const F files[] = {{"Martin1_testcard_11025_encA.flac", "testcard_320x256.png"},
+                       {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png"},
+                       {"PD90_testcard_11025_encA.flac", "testcard_320x256.png"},
+                       {"Robot36_photo_11025_encA.flac", "photo_320x240.png"},
+                       {"Robot72_testcard_11025_encB.flac", "testcard_320x240.png"},
+                       {"Robot36_testcard_11025_encB.flac", "testcard_320x240.png"}};
+    for (const F &f : files) {
+        int rate = 0;
+        auto a = readWav(std::string(TEST_SIGNALS_DIR "/") + f.file, rate);
+        a.resize(a.size() + size_t(rate), 0.0f);
+        double p[2];
+        for (int on = 0; on < 2; ++on) {
+            RxOptions o;
+            o.lmsSmoothing = on == 1;
+            const Result r = decode(a, rate, o);
+            p[on] = r.found ? alignedPsnr(r.pic, testPicture(f.pic)) : 0.0;
+        }
+        std::printf("%-36s %8.1f %8.1f %+8.2f%s\n", f.file, p[0], p[1], p[1] - p[0], p[1] < p[0] - 0.3 ? " COSTS" : "");
+    }
+}
+
+void Bench::drift()
+{
+    // The tuning drifting through a picture (a radio warming up): from in tune at the file's
+    // start, at 0.5 to 2 Hz a second either way; both pictures, clean and at 10 dB (mean of the
+    // seeds). Aim: under 3 dB below the same picture in tune.
+    std::printf("\n== Drift from in tune at the start (aligned PSNR, dB; 10 dB: seeds %u-%u)\n", seed0, seed1);
+    const double rates[] = {0, 0.5, 1, 2, -2};
+    std::vector<int> modes = {9, 6, 3, 15, 16};
+    if (!pick.empty()) modes = pick;
+    std::printf("%-10s %-6s %5s", "mode", "pic", "SNR");
+    for (double r : rates) std::printf(" %7.1f", r);
+    std::printf("  (Hz/s)\n");
+    for (int m : modes)
+        for (int k = 0; k < 2; ++k) {
+            const Sent sent{sourceFor(k == 1 ? photo : card, modeInfo(m))};
+            for (double snr : {99.0, 10.0}) {
+                std::printf("%-10s %-6s %5s", modeInfo(m).name, k ? "photo" : "card", snr < 99 ? "10" : "clean");
+                double worst = 0, inTune = 0;
+                for (double r : rates) {
+                    const auto moved = r == 0 ? sent.signal(m) : drifted(sent.signal(m), 11025, [r](double t) { return r * t; });
+                    const int seeds = snr < 99 ? seedCount : 1;
+                    double sum = 0;
+                    for (unsigned seed = seed0; seed < seed0 + unsigned(seeds); ++seed) {
+                        auto a = moved;
+                        if (snr < 99) addNoise(a, 11025, snr, seed);
+                        sum += psnrIn(decode(a, 11025), m, sent.picture);
+                    }
+                    const double p = sum / seeds;
+                    if (r == 0) inTune = p;
+                    else worst = std::max(worst, inTune - p);
+                    std::printf(" %7.1f", p);
+                }
+                std::printf("  %s\n", worst < 3 ? "ok" : "SHORT");
+            }
         }
 }
 
@@ -1687,6 +1814,8 @@ int main(int argc, char **argv)
     if (run("headless")) bench.headlessInNoise();
     if (run("carriers")) bench.steadyCarriers();
     if (run("carriers") || run("band")) bench.carriersAcrossTheBand();
+    if (run("smoothing")) bench.noiseSmoothing();
+    if (run("drift")) bench.drift();
     if (run("hum")) bench.mainsHum();
     if (run("phases")) bench.carrierPhases();
     if (run("losses")) bench.picturesLost();
