@@ -260,6 +260,35 @@ private slots:
         QCOMPARE(buf[0], '\0');
         QCOMPARE(mmsStrCopy(buf, 0, "A"), 0);
         QCOMPARE(mmsStrCopy(nullptr, 20, "A"), 0);
+        // A character of two bytes that does not fit is left out whole.
+        QCOMPARE(mmsStrCopy(buf, 20, "ABCDEFGHIJKLMNOPQR\xD0\x96"), 18);
+        QCOMPARE(QByteArray(buf), QByteArray("ABCDEFGHIJKLMNOPQR"));
+    }
+
+    // Names outside Latin-1 cross the interface as UTF-8 both ways: a recording asked for in
+    // a Cyrillic folder is written there, and the settings file's path and a refused output's
+    // name come back as they are.
+    void namesOutsideLatin1()
+    {
+        const QString home = dir_->filePath(QString::fromUtf8("Данные-ß"));
+        const QString folder = dir_->filePath(QString::fromUtf8("Запись"));
+        QVERIFY(QDir().mkpath(home) && QDir().mkpath(folder));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+        const QString out = folder + QString::fromUtf8("/тон.wav");
+        startEngine("output", ("wav:" + out).toUtf8().constData());
+        QCOMPARE(QString::fromUtf8(vrrGetOption("output")), "wav:" + out);
+        QCOMPARE(QString::fromUtf8(vrrGetOption("settingsfile")), home + "/Tovaro/vareror.ini");
+        QCOMPARE(mmsSendTone(1500), 1);
+        mmsDoJob(1);
+        mmsSendStop();
+        mmsDoJob(1);
+        QCOMPARE(readWav(out).size(), size_t(2205));
+
+        const QString taken = folder + QString::fromUtf8("/Папка.wav");
+        QVERIFY(QDir().mkdir(taken));
+        QVERIFY(vrrSetOption("output", ("wav:" + taken).toUtf8().constData()));
+        const QString said = QString::fromUtf8(vrrGetOption("filefault"));
+        QVERIFY2(said.startsWith("The sound output cannot write \"" + taken + "\": "), qPrintable(said));
     }
 
     void dibFillAndDraw()
