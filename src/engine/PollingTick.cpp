@@ -152,9 +152,9 @@ void EngineControl::tellEngineFaults()
     QStringList faults;
     QString settingsFile;
     try {
-        faults = QString::fromLatin1(engine_.vrrGetOption("filefault")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        faults = QString::fromUtf8(engine_.vrrGetOption("filefault")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (appFolderReadOnly_ && !faults.isEmpty())
-            settingsFile = QString::fromLatin1(engine_.vrrGetOption("settingsfile"));
+            settingsFile = QString::fromUtf8(engine_.vrrGetOption("settingsfile"));
     } catch (const std::exception&) {
         return;
     }

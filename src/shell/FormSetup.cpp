@@ -275,7 +275,7 @@ void FormSetup::Text1_Change()
     // The engine sends what the box holds as its FSK identification from now on.
     platform::StepRunner steps(QStringLiteral("FormSetup.Text1_Change"));
     steps.step(QStringLiteral("mmsSetFSKID"), [&] {
-        const QByteArray call = Text1->text().toLatin1();
+        const QByteArray call = Text1->text().toUtf8();
         form_.engine().binding().mmsSetFSKID(call.constData());
     });
 }

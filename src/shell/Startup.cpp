@@ -323,7 +323,7 @@ void Shell::showWindow(platform::StepRunner& steps)
     steps.step(QStringLiteral("engine version"),
                [&] { scratchText_ = engine.binding().EngineString(engine.binding().mmsGetVersion()); });
     steps.step(QStringLiteral("option title"), [&] {
-        const QByteArray title = (OptionTitle + scratchText_).toLatin1();
+        const QByteArray title = (OptionTitle + scratchText_).toUtf8();
         engine.binding().mmsSetOptionTitle(title.constData());
     });
     steps.step(QStringLiteral("enabled"), [&] { form.setEnabled(true); });

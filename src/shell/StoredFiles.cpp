@@ -325,7 +325,7 @@ void Shell::tellEngineFileFaults()
 {
     QString faults;
     try {
-        faults = QString::fromLatin1(form_.engine().binding().vrrGetOption("filefault"));
+        faults = QString::fromUtf8(form_.engine().binding().vrrGetOption("filefault"));
     } catch (const std::exception&) {
         return;
     }

@@ -25,7 +25,7 @@ int32_t record(const char *name, int32_t result, A... args)
 
 const char *recordText(const char *name, const QByteArray &text, const QString &arg = {})
 {
-    state().calls.append(QStringLiteral("%1(%2)=%3").arg(QLatin1String(name), arg, QString::fromLatin1(text)));
+    state().calls.append(QStringLiteral("%1(%2)=%3").arg(QLatin1String(name), arg, QString::fromUtf8(text)));
     static QByteArray held[4];
     static int next = 0;
     QByteArray &slot = held[next++ % 4];
@@ -70,7 +70,7 @@ platform::EngineFunctions functions()
     f.mmsStart = []() { return record("mmsStart", 1); };
     f.mmsDelete = []() { return record("mmsDelete", 1); };
     f.mmsSetOptionTitle = [](const char *text) {
-        state().calls.append(QStringLiteral("mmsSetOptionTitle(%1)=1").arg(QString::fromLatin1(text)));
+        state().calls.append(QStringLiteral("mmsSetOptionTitle(%1)=1").arg(QString::fromUtf8(text)));
         return int32_t(1);
     };
     f.mmsOption = []() { return record("mmsOption", 1); };
@@ -113,7 +113,7 @@ platform::EngineFunctions functions()
     f.mmsSetFSKID = [](const char *text) {
         if (text)
             state().fskId = text;
-        return recordText("mmsSetFSKID", state().fskId, text ? QString::fromLatin1(text) : QStringLiteral("0"));
+        return recordText("mmsSetFSKID", state().fskId, text ? QString::fromUtf8(text) : QStringLiteral("0"));
     };
     f.mmsSendPic = [](int32_t mode) { return record("mmsSendPic", state().sendPicResult, mode); };
     f.mmsSendTone = [](int32_t hz) { return record("mmsSendTone", 1, hz); };

@@ -52,6 +52,10 @@ private slots:
         const QString cut = engine.EngineString("ABCDEFGHIJKLMNOPQRSTUVWXYZ");
         QCOMPARE(cut.size(), 20);
         QCOMPARE(platform::engineText(cut), QString("ABCDEFGHIJKLMNOPQRS"));
+        // A UTF-8 character cut by the 20 bytes is left out whole.
+        const QString cyrillic = engine.EngineString("ABCDEFGHIJKLMNOP\xD0\x96\xD0\x96");
+        QCOMPARE(cyrillic.size(), 20);
+        QCOMPARE(platform::engineText(cyrillic), QString::fromUtf8("ABCDEFGHIJKLMNOPЖ"));
     }
 
     void engineStringIsTwentyCharacters()
@@ -66,8 +70,11 @@ private slots:
         QVERIFY(platform::engineTextEmpty(empty));
         QCOMPARE(platform::engineText(empty), QString());
 
-        // Shown and compared only up to the first NUL; the engine's text is Latin-1.
-        QCOMPARE(platform::engineText(engine.EngineString("Sc\xF6nes")), QString::fromUtf8("Scönes"));
+        // Shown and compared only up to the first NUL; the engine's text is UTF-8.
+        const QString named = engine.EngineString("Sc\xC3\xB6nes \xD0\x96");
+        QCOMPARE(named.size(), 20);
+        QCOMPARE(platform::engineText(named), QString::fromUtf8("Scönes Ж"));
+
         QCOMPARE(platform::engineText(QString("AB") + QChar(0) + "CD"), QString("AB"));
     }
 

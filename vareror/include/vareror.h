@@ -5,8 +5,9 @@
 // - Every function may be called at any time from the program's GUI thread, also before
 //   mmsCreate and after mmsDelete: the engine functions then do nothing and return 0 or an
 //   empty text. The DIB functions and the output gain do not depend on the engine instance.
-// - Texts come back as pointers to the engine's own zero-terminated Latin-1 text; they stay
-//   valid until the next call of the same function (of vrrGetOption: with the same name).
+// - Texts go in and come back as zero-terminated UTF-8 (names outside ASCII survive both
+//   ways); what comes back is the engine's own text, valid until the next call of the same
+//   function (of vrrGetOption: with the same name).
 // - A word setter given -1 only reads; every setter returns the current word.
 // - A rectangle is a pointer to four int32 values left, top, right, bottom (right and bottom
 //   exclusive); a null pointer or four zeros mean the whole picture.
@@ -90,7 +91,8 @@ VARERO_API int32_t mmsSetTuneControl(int32_t word);
 VARERO_API int32_t mmsSetNotch(int32_t hz);
 VARERO_API int32_t mmsSetSpecRange(int32_t lowHz, int32_t highHz);
 
-// Copies at most size - 1 characters of text and a NUL into buffer; returns the count copied.
+// Copies at most size - 1 bytes of text and a NUL into buffer, never part of a UTF-8
+// character; returns the count copied.
 VARERO_API int32_t mmsStrCopy(char *buffer, int32_t size, const char *text);
 
 // ---- Tovaro's extensions of the interface ----

@@ -34,17 +34,24 @@ std::vector<std::pair<QString, QString>> g_pending;
 QString g_optionTitle;
 QWidget *g_window = nullptr;
 
-// The engine's own texts handed out by pointer.
+// The engine's own texts handed out by pointer. Texts cross the interface as UTF-8 both ways,
+// so that names outside ASCII (a folder, a file, a sound card) arrive as they are.
 std::string g_fskIdRx, g_fskIdTx;
 std::map<QString, std::string> g_optionTexts; // one per option name
 const char kEmpty[] = "";
 
-QString latin1(const char *text) { return text ? QString::fromLatin1(text) : QString(); }
+QString fromCaller(const char *text) { return text ? QString::fromUtf8(text) : QString(); }
 
 const char *hold(std::string &slot, const QString &value)
 {
-    slot = value.toLatin1().toStdString();
+    slot = value.toStdString();
     return slot.c_str();
+}
+
+// The FSK ID is sent and received in Latin-1 characters (its alphabet is a part of ASCII).
+const char *holdLatin1(std::string &slot, const std::string &latin1)
+{
+    return hold(slot, QString::fromLatin1(latin1.data(), qsizetype(latin1.size())));
 }
 
 // Validates and stores one option in the settings; false for an unknown name or a bad value.
@@ -181,7 +188,7 @@ int32_t mmsSetOptionTitle(const char *text)
 {
     if (!g_engine)
         return 0;
-    g_optionTitle = latin1(text);
+    g_optionTitle = fromCaller(text);
     return 1;
 }
 
@@ -301,8 +308,7 @@ const char *mmsGetFSKID(void)
 {
     if (!g_engine)
         return kEmpty;
-    g_fskIdRx = g_engine->receivedFskId();
-    return g_fskIdRx.c_str();
+    return holdLatin1(g_fskIdRx, g_engine->receivedFskId());
 }
 
 const char *mmsSetFSKID(const char *text)
@@ -310,9 +316,8 @@ const char *mmsSetFSKID(const char *text)
     if (!g_engine)
         return kEmpty;
     if (text)
-        g_engine->setFskIdText(text);
-    g_fskIdTx = g_engine->fskIdText();
-    return g_fskIdTx.c_str();
+        g_engine->setFskIdText(fromCaller(text).toLatin1().toStdString());
+    return holdLatin1(g_fskIdTx, g_engine->fskIdText());
 }
 
 // ---- transmit and receive ----
@@ -362,6 +367,10 @@ int32_t mmsStrCopy(char *buffer, int32_t size, const char *text)
     if (text)
         while (n < size - 1 && text[n] != '\0')
             ++n;
+    // A UTF-8 character cut by the size is left out whole.
+    if (text && text[n] != '\0')
+        while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+            --n;
     std::memcpy(buffer, text ? text : "", size_t(n));
     buffer[n] = '\0';
     return n;
@@ -386,8 +395,8 @@ int32_t vrrSetOption(const char *name, const char *value)
 {
     if (!name || !value)
         return 0;
-    const QString n = QString::fromLatin1(name).trimmed().toLower();
-    const QString v = QString::fromLatin1(value);
+    const QString n = fromCaller(name).trimmed().toLower();
+    const QString v = fromCaller(value);
     // "clock" sets both ends' calibration: a change of either counts.
     const auto state = [&n] { return n == "clock" ? storedOption("rxclock") + storedOption("txclock") : storedOption(n); };
     const QString before = state();
@@ -406,7 +415,7 @@ const char *vrrGetOption(const char *name)
 {
     if (!name)
         return kEmpty;
-    const QString n = QString::fromLatin1(name).trimmed().toLower();
+    const QString n = fromCaller(name).trimmed().toLower();
     static const QStringList stored = {"input", "output", "rate", "clock", "rxclock", "txclock", "jobms",
                                        "ptt", "pttport", "pttspeed", "rigmodel", "settingsfile"};
     if (n == "filefault") {

@@ -5,10 +5,16 @@
 #include <portaudio.h>
 #include <sndfile.h>
 
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -291,24 +297,146 @@ size_t CardInput::read(std::vector<float> &out)
 
 // ---- WAV files ----
 
+namespace {
+
+std::string folderOf(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+// The file a recording at `path` writes: the one a link names (a link to nothing is refused
+// before), else `path` itself.
+std::string recordedFile(const std::string &path)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char *real = ::realpath(path.c_str(), nullptr)) {
+            std::string target = real;
+            std::free(real);
+            return target;
+        }
+    }
+    return path;
+}
+
+// Renames `from` to `to` only when nothing is at `to`; errno EEXIST when something is.
+bool renameNoReplace(const std::string &from, const std::string &to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+#endif
+    // A file system without the flag: a second name made (which fails on a name taken),
+    // then the first removed; one without hard links, checked before the rename.
+    if (::link(from.c_str(), to.c_str()) == 0)
+        return ::unlink(from.c_str()) == 0 || errno == ENOENT;
+    if (errno == EEXIST)
+        return false;
+    struct stat st{};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Keeps the file at `path` aside as "<stem>.<n><extension>", n one above the highest number
+// that name has in its folder. Returns the name it now has; "" with `error` set when it could
+// not be moved.
+std::string keepAside(const std::string &path, std::string &error)
+{
+    const std::string folder = folderOf(path);
+    const std::string name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    const std::string extension = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+    unsigned long highest = 0;
+    if (DIR *d = ::opendir(folder.c_str())) {
+        while (const dirent *e = ::readdir(d)) {
+            const std::string n = e->d_name;
+            if (n.size() <= stem.size() + 1 + extension.size() || n.compare(0, stem.size() + 1, stem + ".") != 0 ||
+                n.compare(n.size() - extension.size(), extension.size(), extension) != 0)
+                continue;
+            const std::string digits = n.substr(stem.size() + 1, n.size() - stem.size() - 1 - extension.size());
+            if (digits.size() <= 9 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                highest = std::max(highest, std::stoul(digits));
+        }
+        ::closedir(d);
+    }
+    const std::string base = (folder == "/" ? std::string() : folder) + "/" + stem + ".";
+    for (unsigned long n = highest + 1; n < highest + 1000; ++n) {
+        const std::string kept = base + std::to_string(n) + extension;
+        if (renameNoReplace(path, kept))
+            return kept;
+        if (errno != EEXIST)
+            break;
+    }
+    error = "what was there could not be kept aside (" + std::string(std::strerror(errno)) + "), and is left as it is";
+    return {};
+}
+
+} // namespace
+
+std::string WavWriter::refusal(const std::string &path)
+{
+    // The one writer's rules, though a recording is written in place as it goes: a file of
+    // its own only (its header is kept current, which takes a file that seeks, and a FIFO
+    // would hold the engine until something read from it), none the operator made read-only
+    // (the name is theirs), none made through a link to nothing (it could be anywhere); and
+    // a folder it may make files in, where what it finds is kept aside.
+    std::string why = vareror::files::whyNotToWrite(path);
+    if (why.empty()) {
+        const std::string folder = folderOf(recordedFile(path));
+        struct stat st{};
+        if (::stat(folder.c_str(), &st) != 0)
+            why = "its folder " + folder + ": " + std::strerror(errno);
+        else if (!S_ISDIR(st.st_mode))
+            why = "its folder " + folder + " is not a folder";
+        else if (::access(folder.c_str(), W_OK | X_OK) != 0)
+            why = "its folder " + folder + ": " + std::strerror(errno);
+    }
+    return why.empty() ? std::string() : "cannot write \"" + path + "\": " + why;
+}
+
 WavWriter::WavWriter(const std::string &path, int rate)
 {
-    // The one writer's rules, though the recording is written in place as it goes: a file
-    // of its own only (its header is kept current, which takes a file that seeks, and a
-    // FIFO would hold the engine's start until something read from it), none the operator
-    // made read-only (the superuser's open would empty it), and none made through a link
-    // to nothing (it could be anywhere).
-    if (const std::string why = vareror::files::whyNotToWrite(path); !why.empty()) {
-        error_ = "cannot write \"" + path + "\": " + why;
+    error_ = refusal(path);
+    if (!error_.empty())
         return;
+    path_ = recordedFile(path);
+    // Made new, never opened over what is there: that is kept aside first.
+    int fd = -1;
+    for (int attempt = 0; attempt < 3 && fd < 0; ++attempt) {
+        fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            break;
+        std::string why;
+        keptAs_ = keepAside(path_, why);
+        if (keptAs_.empty()) {
+            error_ = "cannot write \"" + path + "\": " + why;
+            return;
+        }
+    }
+    if (fd < 0) {
+        error_ = "cannot write \"" + path + "\": " + std::strerror(errno);
+        return;
+    }
+    struct stat st{};
+    if (::fstat(fd, &st) == 0) {
+        device_ = uint64_t(st.st_dev);
+        inode_ = uint64_t(st.st_ino);
     }
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = 1;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE *f = sf_open(path.c_str(), SFM_WRITE, &info);
+    SNDFILE *f = sf_open_fd(fd, SFM_WRITE, &info, SF_TRUE);
     if (!f) {
         error_ = "cannot write \"" + path + "\": " + core::soundLibraryError();
+        ::close(fd);
         return;
     }
     // Keep the header current, so the file is complete after every transmission.
@@ -325,9 +453,16 @@ WavWriter::~WavWriter()
 
 void WavWriter::write(const float *mono, size_t n)
 {
-    if (!file_ || n == 0)
+    if (!file_ || failed_ || n == 0)
         return;
-    frames_ += uint64_t(sf_writef_float(static_cast<SNDFILE *>(file_), mono, sf_count_t(n)));
+    auto *f = static_cast<SNDFILE *>(file_);
+    const sf_count_t done = sf_writef_float(f, mono, sf_count_t(n));
+    frames_ += uint64_t(std::max<sf_count_t>(done, 0));
+    if (done != sf_count_t(n)) {
+        // A full disk or a failing one: the recording holds what was written before.
+        failed_ = true;
+        error_ = "cannot write \"" + path_ + "\": " + sf_strerror(f);
+    }
 }
 
 void WavWriter::sync()

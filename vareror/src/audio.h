@@ -89,21 +89,37 @@ private:
     std::string error_, deviceName_;
 };
 
-// 16-bit mono WAV file written as the samples come.
+// One transmission recorded into a 16-bit mono WAV file, written as the samples come.
+// Nothing at the name is ever written over: a file there (the transmission before, or any
+// file of the operator's) is first kept aside under the next free number, "rec.wav" as
+// "rec.1.wav", "rec.2.wav", one above the highest number there. A link to a file records
+// into the file it names, which is kept aside in its own folder; the link stays.
 class WavWriter {
 public:
+    // Why nothing can be recorded at `path` ("cannot write "path": the file is read-only"),
+    // "" when it can; it looks without touching anything.
+    static std::string refusal(const std::string &path);
     WavWriter(const std::string &path, int rate);
     ~WavWriter();
     bool ok() const { return file_ != nullptr; }
+    // Why it did not open, or why a write failed (then it writes no more).
     const std::string &error() const { return error_; }
+    bool failed() const { return failed_; }
+    // Where the file found at the name was kept, "" when there was none.
+    const std::string &keptAs() const { return keptAs_; }
+    // The file written (a link followed), with its device and inode.
+    const std::string &path() const { return path_; }
+    uint64_t device() const { return device_; }
+    uint64_t inode() const { return inode_; }
     void write(const float *mono, size_t n);  // samples already carry the gain
     void sync();
     uint64_t frames() const { return frames_; }
 
 private:
     void *file_ = nullptr;
-    uint64_t frames_ = 0;
-    std::string error_;
+    uint64_t frames_ = 0, device_ = 0, inode_ = 0;
+    bool failed_ = false;
+    std::string error_, keptAs_, path_;
 };
 
 // A WAV (or any other sound) file read as mono; silence after its end.

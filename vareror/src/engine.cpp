@@ -4,6 +4,8 @@
 #include "dib.h"
 #include "modes.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -107,6 +109,7 @@ void Engine::closeOutput()
 {
     cardOut_.reset();
     wavOut_.reset();
+    recordingBegun_ = false;
     outKind_ = DeviceKind::None;
 }
 
@@ -147,14 +150,14 @@ void Engine::openOutput()
         outKind_ = DeviceKind::Loopback;
         output_.note = "Output: internal loopback";
     } else if (isWav(out)) {
-        wavOut_ = std::make_unique<WavWriter>(toStd(out.mid(4)), outRate_);
-        if (wavOut_->ok()) {
+        // Nothing is written before something is sent: each transmission makes its recording.
+        const QString refused = QString::fromStdString(WavWriter::refusal(toStd(out.mid(4))));
+        if (refused.isEmpty()) {
             outKind_ = DeviceKind::Wav;
-            output_.note = "Output: WAV file " + out.mid(4);
+            output_.note = "Output: WAV file " + out.mid(4) + " (each transmission recorded there as it is sent)";
         } else {
-            output_.note = "Output: " + QString::fromStdString(wavOut_->error()) + ", running without it";
-            output_.fault = "The sound output " + QString::fromStdString(wavOut_->error());
-            wavOut_.reset();
+            output_.note = "Output: " + refused + ", running without it";
+            output_.fault = "The sound output " + refused;
         }
     } else {
         output_.note = "Output: ";
@@ -382,6 +385,7 @@ void Engine::setManualPtt(bool on)
     start();
     manualPtt_ = on;
     applyPtt();
+    endRecordingWhenIdle();
 }
 
 // ---- transmitter ----
@@ -396,12 +400,54 @@ void Engine::finishTx()
     // A transmission ends the manual keying as well: the announcement's PTT is part of it.
     manualPtt_ = false;
     applyPtt();
-    if (wavOut_)
-        wavOut_->sync();
+    endRecordingWhenIdle();
     status_.push(VRR_STATUS_ENDED);
     for (RxEnd &end : heldRxEnds_)
         status_.push(VRR_STATUS_ENDED, std::move(end));
     heldRxEnds_.clear();
+}
+
+// A WAV output records each transmission from its first sample: from the PTT keyed to its
+// release, an announcement and its picture are one. What stood at the file's name is kept
+// aside first (see WavWriter), and told unless it is the engine's own last recording.
+void Engine::beginRecording()
+{
+    if (outKind_ != DeviceKind::Wav || recordingBegun_)
+        return;
+    recordingBegun_ = true;
+    recordingTold_ = false;
+    const QString path = output_.device.mid(4);
+    auto recording = std::make_unique<WavWriter>(toStd(path), outRate_);
+    if (!recording->ok()) {
+        notice("The sound output " + QString::fromStdString(recording->error()) + "; this transmission is not recorded");
+        return;
+    }
+    const QString kept = QString::fromStdString(recording->keptAs());
+    if (!kept.isEmpty()) {
+        struct stat st{};
+        const bool ours = ::stat(recording->keptAs().c_str(), &st) == 0 && lastInode_ != 0 &&
+                          uint64_t(st.st_dev) == lastDevice_ && uint64_t(st.st_ino) == lastInode_;
+        if (!ours)
+            notice("The WAV output's file " + path + " was there before this transmission: it is kept as " + kept +
+                   "; each transmission is recorded into " + path + ", and the one before is kept aside under the "
+                   "next number");
+        const int at = output_.note.indexOf("; the recording before kept as ");
+        output_.note = output_.note.left(at < 0 ? output_.note.size() : at) + "; the recording before kept as " + kept;
+    }
+    lastDevice_ = recording->device();
+    lastInode_ = recording->inode();
+    wavOut_ = std::move(recording);
+}
+
+// The recording ends with the transmission, once nothing more is to go out or keyed.
+void Engine::endRecordingWhenIdle()
+{
+    if (transmitting() || manualPtt_ || speechPos_ < speech_.size())
+        return;
+    if (wavOut_)
+        wavOut_->sync();
+    wavOut_.reset();
+    recordingBegun_ = false;
 }
 
 void Engine::stopTx()
@@ -484,6 +530,7 @@ void Engine::sendStop()
     stopTx();
     manualPtt_ = false;
     applyPtt();
+    endRecordingWhenIdle();
 }
 
 bool Engine::playSamples(const float *samples, int count, int rate)
@@ -702,6 +749,7 @@ int32_t Engine::doJob()
     takeRxEvents();
     copyRxRows();
     watchTransmission();
+    endRecordingWhenIdle();
     if (ptt_.keyed() && ptt_.portGone())
         pttTrouble(true);
     drawDisplays();
@@ -754,8 +802,16 @@ void Engine::transmitSlice(bool active, size_t nOut)
             for (size_t i = 0; i < sent; ++i)
                 played_[i] = chunk_[i] * g;
         }
-        if (wavOut_)
+        if (sent > 0)
+            beginRecording();
+        if (wavOut_) {
             wavOut_->write(played_.data(), sent);
+            if (wavOut_->failed() && !recordingTold_) {
+                recordingTold_ = true;
+                notice("The sound output " + QString::fromStdString(wavOut_->error()) +
+                       "; the recording of this transmission is cut short there");
+            }
+        }
         sentSamples_ += sent;
         if (txKind_ == TxKind::Picture && encoder_) {
             // Marks in the card's own count of samples, which its playing position uses.

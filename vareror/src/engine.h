@@ -149,6 +149,8 @@ private:
     void logPtt(bool on);
     void finishTx();
     void stopTx();
+    void beginRecording();
+    void endRecordingWhenIdle();
     void replaceTx();
     size_t produce(float *out, size_t n);
     void takeRxEvents();
@@ -170,7 +172,10 @@ private:
     DeviceKind outKind_ = DeviceKind::None, inKind_ = DeviceKind::None;
     std::unique_ptr<CardOutput> cardOut_;
     std::unique_ptr<CardInput> cardIn_;
-    std::unique_ptr<WavWriter> wavOut_;
+    std::unique_ptr<WavWriter> wavOut_;   // the recording of the transmission under way
+    bool recordingBegun_ = false;         // this transmission's recording was begun (or refused)
+    bool recordingTold_ = false;          // its failure to write is told
+    uint64_t lastDevice_ = 0, lastInode_ = 0; // the last recording made
     std::unique_ptr<WavReader> wavIn_;
     DeviceSide output_, input_;
     QString toldFault_;                   // the settings fault last said on standard error

@@ -95,8 +95,9 @@ QString Engine::EngineString(const char *text) const
 {
     char buffer[20];
     std::memset(buffer, 0, sizeof buffer);
-    mmsStrCopy(buffer, 20, text);
-    return QString::fromLatin1(buffer, 20);
+    const int32_t n = mmsStrCopy(buffer, 20, text);
+    QString s = QString::fromUtf8(buffer, n);
+    return s + QString(20 - s.size(), QChar(0));
 }
 
 void Engine::drawPictureDc(gdi::Dc &dc, const int32_t *dstRect, const QImage &picture, const int32_t *srcRect,

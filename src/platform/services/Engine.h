@@ -119,7 +119,7 @@ public:
 
     const EngineFunctions &functions() const { return fn_; }
 
-    // Turns a text that the engine returned into a program string of exactly 20
+    // Turns a text that the engine returned (UTF-8) into a program string of exactly 20
     // characters: the text as mmsStrCopy copies it into 20 bytes, then NUL characters.
     QString EngineString(const char *engineText) const;
 

@@ -260,6 +260,35 @@ private slots:
         QCOMPARE(buf[0], '\0');
         QCOMPARE(mmsStrCopy(buf, 0, "A"), 0);
         QCOMPARE(mmsStrCopy(nullptr, 20, "A"), 0);
+        // A character of two bytes that does not fit is left out whole.
+        QCOMPARE(mmsStrCopy(buf, 20, "ABCDEFGHIJKLMNOPQR\xD0\x96"), 18);
+        QCOMPARE(QByteArray(buf), QByteArray("ABCDEFGHIJKLMNOPQR"));
+    }
+
+    // Names outside Latin-1 cross the interface as UTF-8 both ways: a recording asked for in
+    // a Cyrillic folder is written there, and the settings file's path and a refused output's
+    // name come back as they are.
+    void namesOutsideLatin1()
+    {
+        const QString home = dir_->filePath(QString::fromUtf8("Данные-ß"));
+        const QString folder = dir_->filePath(QString::fromUtf8("Запись"));
+        QVERIFY(QDir().mkpath(home) && QDir().mkpath(folder));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home));
+        const QString out = folder + QString::fromUtf8("/тон.wav");
+        startEngine("output", ("wav:" + out).toUtf8().constData());
+        QCOMPARE(QString::fromUtf8(vrrGetOption("output")), "wav:" + out);
+        QCOMPARE(QString::fromUtf8(vrrGetOption("settingsfile")), home + "/Tovaro/vareror.ini");
+        QCOMPARE(mmsSendTone(1500), 1);
+        mmsDoJob(1);
+        mmsSendStop();
+        mmsDoJob(1);
+        QCOMPARE(readWav(out).size(), size_t(2205));
+
+        const QString taken = folder + QString::fromUtf8("/Папка.wav");
+        QVERIFY(QDir().mkdir(taken));
+        QVERIFY(vrrSetOption("output", ("wav:" + taken).toUtf8().constData()));
+        const QString said = QString::fromUtf8(vrrGetOption("filefault"));
+        QVERIFY2(said.startsWith("The sound output cannot write \"" + taken + "\": "), qPrintable(said));
     }
 
     void dibFillAndDraw()
@@ -476,8 +505,9 @@ private slots:
         QCOMPARE(mmsSendStop(), 1);
         QCOMPARE(mmsDoJob(1), VRR_STATUS_ENDED);
         const std::vector<float> wav = readWav(wavPath());
-        QCOMPARE(wav.size(), size_t(7 * 2205));
-        QVERIFY(std::abs(zeroCrossingHz(wav.data() + 2 * 2205, 5 * 2205, 11025) - 1750) < 5);
+        QCOMPARE(wav.size(), size_t(5 * 2205));
+        QVERIFY(std::abs(zeroCrossingHz(wav.data(), 5 * 2205, 11025) - 1750) < 5);
+        QCOMPARE(readWav(dir_->filePath("out.1.wav")).size(), size_t(2 * 2205)); // the picture's, kept aside
 
         // A tone of 0 Hz is no transmission (the program asks for one when it drops an
         // announcement, right before stopping).
@@ -593,7 +623,9 @@ private slots:
         QFile text(log);
         QVERIFY(text.open(QIODevice::ReadOnly));
         QCOMPARE(text.readAll().count("sending without PTT"), 1);
-        QVERIFY(readWav(wavPath()).size() > size_t(8 * 11025));
+        // Each transmission recorded: the picture kept aside by the tone's recording.
+        QVERIFY(readWav(dir_->filePath("out.1.wav")).size() > size_t(8 * 11025));
+        QCOMPARE(readWav(wavPath()).size(), size_t(2205));
     }
 
     // A CAT port that goes away during a transmission (the far end of a pseudo-terminal
@@ -646,11 +678,10 @@ private slots:
         for (int i = 0; i < 6; ++i)
             QCOMPARE(mmsDoJob(1), 0);
         wav = readWav(wavPath());
-        const size_t played = wav.size() - 2205;
+        const size_t played = wav.size();
         QVERIFY2(std::abs(double(played) - 11025) <= 1, qPrintable(QString::number(played)));
-        QVERIFY(std::abs(zeroCrossingHz(wav.data() + 2205, played, 11025) - 500) < 3);
-        // A picture sent while the announcement still plays follows it.
-        const size_t before = wav.size();
+        QVERIFY(std::abs(zeroCrossingHz(wav.data(), played, 11025) - 500) < 3);
+        // A picture sent while the announcement still plays follows it, in one recording.
         QCOMPARE(vrrPlaySamples(speech.data(), int(speech.size()), 22050), 1);
         QCOMPARE(mmsDoJob(1), 0);
         QCOMPARE(mmsSendPic(1), 1);
@@ -659,7 +690,7 @@ private slots:
         req.mode = 1;
         req.picture = vareror::core::RgbImage(320, 240);
         wav = readWav(wavPath());
-        QCOMPARE(wav.size() - before, size_t(11025) + vareror::core::Encoder(req).totalSamples());
+        QCOMPARE(wav.size(), size_t(11025) + vareror::core::Encoder(req).totalSamples());
         QCOMPARE(vrrPlaySamples(nullptr, 10, 11025), 0);
         QCOMPARE(vrrPlaySamples(speech.data(), 10, 0), 0);
     }
@@ -794,8 +825,9 @@ private slots:
         vareror::core::TxRequest req;
         req.mode = 1;
         req.picture = vareror::core::RgbImage(320, 240);
-        const QString in = writeSignalWav(req);
         for (int word : {0, 0x20000}) {
+            init(); // a folder of its own: the file is not played again at the next start
+            const QString in = writeSignalWav(req);
             startEngine("input", ("wav:" + in).toLocal8Bit().constData());
             mmsSetTxControl(word);
             QCOMPARE(mmsSendTone(1000), 1);
@@ -1236,6 +1268,53 @@ private slots:
         } else {
             QCOMPARE(fileBytes(out), held);
         }
+    }
+
+    // A WAV output records each transmission into its file as it is sent, and nothing before:
+    // what is at the name (the operator's file, the last run's or the last transmission's
+    // recording) is kept aside under the next number, above any number there, and told
+    // unless it is the engine's own recording of the transmission before.
+    void wavOutputKeepsWhatWasThere()
+    {
+        const QByteArray operators = "RIFF the operator's recording";
+        for (const auto &[name, bytes] : {std::pair<QString, QByteArray>{wavPath(), operators},
+                                          {dir_->filePath("out.2.wav"), "an older one"}}) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        }
+        const auto send = [](int jobs) {
+            mmsSendTone(1500);
+            for (int i = 0; i < jobs; ++i)
+                mmsDoJob(1);
+            mmsSendStop();
+            return QString::fromUtf8(vrrGetOption("filefault"));
+        };
+        const QString told = "The WAV output's file " + wavPath() + " was there before this transmission: it is kept as ";
+        startEngine();
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(mmsDoJob(1), 0);
+        QCOMPARE(fileBytes(wavPath()), operators); // nothing written before something is sent
+        QCOMPARE(QByteArray(vrrGetOption("filefault")), QByteArray());
+
+        QVERIFY(send(1).startsWith(told + dir_->filePath("out.3.wav") + ";"));
+        QCOMPARE(readWav(wavPath()).size(), size_t(2205));
+        QCOMPARE(fileBytes(dir_->filePath("out.3.wav")), operators);
+        QCOMPARE(fileBytes(dir_->filePath("out.2.wav")), QByteArray("an older one"));
+        mmsDoJob(1);
+        QCOMPARE(send(2), QString()); // its own recording before: kept without a word
+        QCOMPARE(readWav(wavPath()).size(), size_t(4410));
+        QCOMPARE(readWav(dir_->filePath("out.4.wav")).size(), size_t(2205));
+        QVERIFY(QString(vrrGetOption("soundstatus")).contains("the recording before kept as " + dir_->filePath("out.4.wav")));
+        QCOMPARE(mmsDelete(), 1);
+
+        // The next run leaves the last recording as it is until it sends, then keeps it aside.
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QCOMPARE(mmsStart(), 1);
+        mmsDoJob(1);
+        QCOMPARE(readWav(wavPath()).size(), size_t(4410));
+        QVERIFY(send(1).startsWith(told + dir_->filePath("out.5.wav") + ";"));
+        QCOMPARE(readWav(dir_->filePath("out.5.wav")).size(), size_t(4410));
+        QCOMPARE(readWav(wavPath()).size(), size_t(2205));
     }
 
     // A WAV input whose header lies: an absurd rate or channel count is refused with the

@@ -75,6 +75,18 @@ void press(QDialog &d, QDialogButtonBox::StandardButton which)
     d.findChild<QDialogButtonBox *>()->button(which)->click();
 }
 
+void writeWav(const QString &path, const std::vector<float> &samples)
+{
+    SF_INFO info{};
+    info.samplerate = 11025;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *f = sf_open(path.toLocal8Bit().constData(), SFM_WRITE, &info);
+    QVERIFY(f);
+    sf_writef_float(f, samples.data(), sf_count_t(samples.size()));
+    sf_close(f);
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile f(path);
@@ -159,8 +171,8 @@ private slots:
             QCOMPARE(QByteArray(vrrGetOption("pttspeed")), QByteArray("9600"));
         };
         inForce();
-        // In force at once: the new output file is being written, the PTT is the rig's.
-        QVERIFY(QFile::exists(path("second.wav")));
+        // In force at once: the new output file is the one recorded into, the PTT is the rig's.
+        QVERIFY(QString(vrrGetOption("soundstatus")).contains("Output: WAV file " + path("second.wav")));
         QVERIFY(QByteArray(vrrGetOption("pttstatus")).contains("CAT"));
 
         QCOMPARE(mmsDelete(), 1);
@@ -322,14 +334,7 @@ private slots:
         const std::vector<float> tx = vareror::core::encodeAll(req);
         s.insert(s.end(), tx.begin(), tx.end());
         s.resize(s.size() + 22050, 0.0f);
-        SF_INFO info{};
-        info.samplerate = 11025;
-        info.channels = 1;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE *f = sf_open(path("slant.wav").toLocal8Bit().constData(), SFM_WRITE, &info);
-        QVERIFY(f);
-        sf_writef_float(f, s.data(), sf_count_t(s.size()));
-        sf_close(f);
+        writeWav(path("slant.wav"), s);
 
         startEngine("none");
         bool enabledBefore = true;
