@@ -1139,6 +1139,9 @@ void Bench::leaderClicks()
                 std::printf(" %9.1f", worst);
             }
             std::printf(" %s\n", ok ? "ok" : "SHORT");
+        }
+}
+
 void Bench::noiseSmoothing()
 {
     // Noise smoothing (the LMS mode) against none, on the noise tables' pictures and SNRs and on
