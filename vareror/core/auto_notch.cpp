@@ -75,8 +75,11 @@ constexpr double kLoopFirstHz = 1, kLoopHalving = 0.5, kFastLoopHz = 0.2, kSlowL
 // amplitude some 20 % off (carriers).
 constexpr double kNearHz = 40, kNearShare = 2;
 // rad: where the loop's phase error, through a kPhaseSeconds low-pass, stands over kWidenRad, the
-// loop is kWiden wider each 256 samples (up to kLoopFirstHz), and narrows again by kNarrow (carriers).
-constexpr double kPhaseSeconds = 0.5, kWidenRad = 0.15, kWiden = 1.1, kNarrow = 0.995;
+// loop is kWiden wider each 256 samples (up to kLoopFirstHz), and narrows again by kNarrow. The
+// error is read only where a picture's tone near the carrier weighs the steps by kWidenWeight or
+// more: a test card's black at a carrier's frequency holds the error to one side for as long as it
+// stands, and the widened loop followed the black (carriers).
+constexpr double kPhaseSeconds = 0.5, kWidenRad = 0.15, kWiden = 1.1, kNarrow = 0.995, kWidenWeight = 0.25;
 // Black and the leader's tone, where a picture's uniform stretch or a header stands longest on one
 // tone.
 constexpr double kPictureTonesHz[] = {1500, 1900};
@@ -196,7 +199,7 @@ void AutoNotch::run(float *x, size_t n)
             const double w = near > kNearShare * power ? std::pow(kNearShare * power / near, 2) : 1.0;
             const double phase = power > 0 ? w * std::imag(e * std::conj(c.a)) / power : 0.0;
             c.a += c.mu * w * e;
-            c.phaseMean += phaseStep_ * (phase - c.phaseMean);
+            if (w >= kWidenWeight) c.phaseMean += phaseStep_ * (phase - c.phaseMean);
             c.drift += c.loopD * phase;
             c.turn += c.drift + c.loopI * phase;
             const double d = c.loopP * phase + c.turn;
