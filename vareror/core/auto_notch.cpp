@@ -86,6 +86,7 @@ constexpr double kPictureTonesHz[] = {1500, 1900};
 
 // Four floats side by side, worked on at once where the machine can.
 typedef float Lanes __attribute__((vector_size(16)));
+typedef int LaneMask __attribute__((vector_size(16))); // (a comparison's: -1 where it holds)
 Lanes lanes(const float *v)
 {
     Lanes l;
@@ -320,11 +321,20 @@ std::vector<AutoNotch::Candidate> AutoNotch::candidates()
     peaks.clear();
     const float least = float(kLeastShare * mean / shareOfBin);
     const float *pw = power_.data();
-    for (int b = lo; b <= hi; ++b) {
+    // (four bins at a time; most are no peak, and which is is no pattern to predict)
+    const Lanes leastLanes = {least, least, least, least};
+    int b = lo;
+    for (; b + 4 <= hi + 1; b += 4) {
+        const Lanes p = lanes(pw + b);
+        const LaneMask peak = (p >= leastLanes) & (p > lanes(pw + b - 1)) & (p >= lanes(pw + b + 1)) &
+                              (p >= lanes(pw + b - 2)) & (p >= lanes(pw + b + 2));
+        if ((peak[0] | peak[1] | peak[2] | peak[3]) == 0) continue;
+        for (int k = 0; k < 4; ++k)
+            if (peak[k]) peaks.emplace_back(p[k], b + k);
+    }
+    for (; b <= hi; ++b) {
         const float p = pw[b];
-        // (one branch: most bins are no peak, and which is is no pattern to predict)
-        if ((p >= least) & (p > pw[b - 1]) & (p >= pw[b + 1]) & (p >= pw[b - 2]) & (p >= pw[b + 2]))
-            peaks.emplace_back(p, b);
+        if (p >= least && p > pw[b - 1] && p >= pw[b + 1] && p >= pw[b - 2] && p >= pw[b + 2]) peaks.emplace_back(p, b);
     }
     // (strongest first, as far as they are read)
     std::make_heap(peaks.begin(), peaks.end());
