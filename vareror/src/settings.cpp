@@ -140,8 +140,14 @@ const Key kKeys[] = {
      [](const EngineSettings &s) { return clockText(s.clock); }},
     {"sound", "input", "Input (receive)", [](EngineSettings &s, const QString &v) { return readDevice(v, s.input); },
      [](const EngineSettings &s) { return ini::quoted(s.input); }},
+    {"sound", "inputWav", "the input's WAV file",
+     [](EngineSettings &s, const QString &v) { return readText(v.trimmed(), s.inputWav); },
+     [](const EngineSettings &s) { return ini::quoted(s.inputWav); }},
     {"sound", "output", "Output (transmit)", [](EngineSettings &s, const QString &v) { return readDevice(v, s.output); },
      [](const EngineSettings &s) { return ini::quoted(s.output); }},
+    {"sound", "outputWav", "the output's WAV file",
+     [](EngineSettings &s, const QString &v) { return readText(v.trimmed(), s.outputWav); },
+     [](const EngineSettings &s) { return ini::quoted(s.outputWav); }},
     {"sound", "rate", "Sample rate", [](EngineSettings &s, const QString &v) { return readNumber(v, s.rate, validRate); },
      [](const EngineSettings &s) { return numberText(s.rate); }},
     {"sound", "txClock", "Clock calibration, transmit",
@@ -304,7 +310,7 @@ void EngineSettings::load()
     rxWord = read.rxWord, txWord = read.txWord, tuneWord = read.tuneWord, lms = read.lms, fskId = read.fskId;
     lastRxMode = read.lastRxMode, input = read.input, output = read.output, rate = read.rate;
     clock = read.clock, txClock = read.txClock, ptt = read.ptt, pttPort = read.pttPort;
-    rigModel = read.rigModel, pttSpeed = read.pttSpeed;
+    rigModel = read.rigModel, pttSpeed = read.pttSpeed, inputWav = read.inputWav, outputWav = read.outputWav;
     held_ = text();
     aside_ = asideName(path, file_);
     damage = damageText(path, aside_.isEmpty() ? path + ".damaged" : aside_, r);
@@ -391,6 +397,9 @@ bool EngineSettings::keepDamagedAside() const
 
 bool EngineSettings::save()
 {
+    for (auto [device, wav] : {std::pair{&input, &inputWav}, std::pair{&output, &outputWav}})
+        if (device->startsWith("wav:"))
+            *wav = device->mid(4);
     const QString path = filePath();
     if (refused)
         return false; // its fault says why, from the load

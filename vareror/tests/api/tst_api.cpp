@@ -971,7 +971,7 @@ private slots:
         QTest::newRow("cut in a value") << 16 << QByteArray("input=\"no")
                                         << "line 17 holds a value cut inside its quotes; its last line has no end (the "
                                            "file may have been cut short there)): Input (receive) is at its default";
-        QTest::newRow("last value without its end") << 18 << QByteArray("rate=4410")
+        QTest::newRow("last value without its end") << 20 << QByteArray("rate=4410")
                                                     << "its last line has no end (the file may have been cut short "
                                                        "there)): Sample rate is at its default";
         QTest::newRow("whole value without its end") << 16 << QByteArray("input=\"none\"")
@@ -995,9 +995,9 @@ private slots:
         QVERIFY(vrrSetOption("rate", "44100"));
         QCOMPARE(mmsDelete(), 1);
         QList<QByteArray> whole = fileBytes(ini).split('\n');
-        QCOMPARE(whole.size(), 21);
+        QCOMPARE(whole.size(), 23);
         QCOMPARE(whole[16], QByteArray("input=\"none\""));
-        QCOMPARE(whole[18], QByteArray("rate=44100"));
+        QCOMPARE(whole[20], QByteArray("rate=44100"));
         QByteArray cut;
         if (lines < 0) {
             whole.removeIf([](const QByteArray &line) { return line.startsWith("speed=") || line.startsWith("txClock="); });
