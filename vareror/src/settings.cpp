@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <algorithm>
 #include <cmath>
@@ -143,12 +144,14 @@ const Key kKeys[] = {
     {"sound", "inputWav", "the input's WAV file",
      [](EngineSettings &s, const QString &v) { return readText(v.trimmed(), s.inputWav); },
      [](const EngineSettings &s) { return ini::quoted(s.inputWav); }},
-    {"sound", "output", "Output (transmit)", [](EngineSettings &s, const QString &v) { return readDevice(v, s.output); },
+    {"sound", "output", "Output (transmit)",
+     [](EngineSettings &s, const QString &v) { return readDevice(v, s.output); },
      [](const EngineSettings &s) { return ini::quoted(s.output); }},
     {"sound", "outputWav", "the output's WAV file",
      [](EngineSettings &s, const QString &v) { return readText(v.trimmed(), s.outputWav); },
      [](const EngineSettings &s) { return ini::quoted(s.outputWav); }},
-    {"sound", "rate", "Sample rate", [](EngineSettings &s, const QString &v) { return readNumber(v, s.rate, validRate); },
+    {"sound", "rate", "Sample rate",
+     [](EngineSettings &s, const QString &v) { return readNumber(v, s.rate, validRate); },
      [](const EngineSettings &s) { return numberText(s.rate); }},
     {"sound", "txClock", "Clock calibration, transmit",
      [](EngineSettings &s, const QString &v) { return parseClock(v, s.txClock); },
@@ -209,7 +212,8 @@ Reading readSettings(const QByteArray &bytes, const EngineSettings &base)
         if (read)
             r.settings = tried;
     }
-    r.settings.txClock = good.contains(&kKeys[std::size(kKeys) - 1]) ? r.settings.txClock : r.settings.clock;
+    if (std::none_of(good.begin(), good.end(), [](const Key *k) { return std::strcmp(k->name, "txClock") == 0; }))
+        r.settings.txClock = r.settings.clock; // a file from before the output's clock was kept apart
     r.anyRead = !good.isEmpty();
     for (const Key &k : kKeys)
         if (bad.contains(&k))
@@ -249,10 +253,12 @@ QString damageText(const QString &path, const QString &aside, const Reading &r)
     if (!r.lost.isEmpty()) {
         QStringList names = r.lost;
         const QString last = names.takeLast();
-        lost = (names.isEmpty() ? last + " is at its default" : names.join(", ") + " and " + last + " are at their defaults") +
+        lost = (names.isEmpty() ? last + " is at its default"
+                                : names.join(", ") + " and " + last + " are at their defaults") +
                (r.anyRead ? "; the rest was read" : "");
     } else {
-        lost = r.anyRead ? "every setting in it was read" : "no setting in it could be read, and the engine starts from its defaults";
+        lost = r.anyRead ? "every setting in it was read"
+                         : "no setting in it could be read, and the engine starts from its defaults";
     }
     return QString("%1 is damaged (%2): %3. It is kept as %4 when a setting is next changed")
         .arg(path, found.join("; "), lost, aside);
@@ -266,8 +272,8 @@ QString asideName(const QString &path, const QByteArray &bytes)
     for (int n = 1; n < 100; ++n) {
         const QString name = path + ".damaged" + (n == 1 ? QString() : QString(".%1").arg(n));
         QFile earlier(name);
-        if (!QFileInfo::exists(name) || (earlier.size() == bytes.size() && earlier.open(QIODevice::ReadOnly) &&
-                                         earlier.readAll() == bytes))
+        if (!QFileInfo::exists(name) || (QFileInfo(name).isFile() && earlier.size() == bytes.size() &&
+                                         earlier.open(QIODevice::ReadOnly) && earlier.readAll() == bytes))
             return name;
     }
     return {};
@@ -339,7 +345,8 @@ QByteArray merged(const QByteArray &bytes, const EngineSettings &s)
         if (line.flaw != ini::Flaw::None && !holds)
             continue;
         EngineSettings read = s;
-        const bool asItIs = line.flaw == ini::Flaw::None && (!holds || (k->read(read, line.value) && k->write(read) == k->write(s)));
+        const bool asItIs = line.flaw == ini::Flaw::None &&
+                            (!holds || (k->read(read, line.value) && k->write(read) == k->write(s)));
         const QByteArray end = line.raw.endsWith('\r') ? "\r" : ""; // the file's own line ends
         out << (asItIs ? line.raw : QByteArray(k->name) + "=" + k->write(s) + end);
         if (line.header || !line.key.isEmpty())
@@ -385,13 +392,15 @@ bool EngineSettings::keepDamagedAside() const
     std::string reason;
     if (aside_.isEmpty())
         reason = "every name for a copy of it is taken";
-    else if (QFile earlier(aside_); earlier.open(QIODevice::ReadOnly) && earlier.readAll() == file_)
+    else if (QFile earlier(aside_); QFileInfo(aside_).isFile() && earlier.open(QIODevice::ReadOnly) &&
+                                    earlier.readAll() == file_)
         return true; // kept there already
     else if (vareror::files::writeWholeFile(QFile::encodeName(aside_).toStdString(), file_.constData(),
                                             size_t(file_.size()), &reason))
         return true;
     fault = QString("%1 is damaged and cannot be kept aside as %2 (%3): it is not replaced")
-                .arg(filePath(), aside_.isEmpty() ? filePath() + ".damaged" : aside_, QString::fromLocal8Bit(reason.c_str()));
+                .arg(filePath(), aside_.isEmpty() ? filePath() + ".damaged" : aside_,
+                     QString::fromLocal8Bit(reason.c_str()));
     return false;
 }
 
