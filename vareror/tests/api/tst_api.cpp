@@ -1064,6 +1064,12 @@ private slots:
         QCOMPARE(QByteArray(vrrGetOption("rate")), QByteArray("11025"));
         QCOMPARE(mmsDelete(), 1);
         QCOMPARE(fileBytes(ini), QByteArray("[sound]\ninput=none\noutput=none\n"));
+        // (a text the engine cannot hand out whole, written by hand, is not written over either)
+        const QByteArray cyrillic = "[engine]\nfskId=\"\xd0\x94\xd0\xb8\xd0\xbc\xd0\xb0\"\n";
+        write(cyrillic);
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QCOMPARE(mmsDelete(), 1);
+        QCOMPARE(fileBytes(ini), cyrillic);
 
         const QByteArray noted = "# Station notes: the FT-817's data port\r\n"
                                  "; written by hand\n"
