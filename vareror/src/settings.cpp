@@ -342,11 +342,12 @@ QByteArray merged(const QByteArray &bytes, const EngineSettings &s)
         const ini::Line &line = file.lines[i];
         const Key *k = keyOf(line);
         const bool holds = k && counts[k] == i;
-        if (line.flaw != ini::Flaw::None && !holds)
+        // (a last line without its end, of no setting of the engine's, is kept all the same)
+        if (!holds && line.flaw != ini::Flaw::None && line.flaw != ini::Flaw::NoEnd)
             continue;
         EngineSettings read = s;
-        const bool asItIs = line.flaw == ini::Flaw::None &&
-                            (!holds || (k->read(read, line.value) && k->write(read) == k->write(s)));
+        const bool asItIs =
+            !holds || (line.flaw == ini::Flaw::None && k->read(read, line.value) && k->write(read) == k->write(s));
         const QByteArray end = line.raw.endsWith('\r') ? "\r" : ""; // the file's own line ends
         out << (asItIs ? line.raw : QByteArray(k->name) + "=" + k->write(s) + end);
         if (line.header || !line.key.isEmpty())

@@ -1120,6 +1120,15 @@ private slots:
                  ini + " is damaged (line 2 holds bytes that are not text): every setting in it was read. It is kept "
                        "as " + ini + ".damaged when a setting is next changed");
         QCOMPARE(mmsDelete(), 1);
+
+        // A key of a newer version on a last line without its end: said, and kept when the
+        // file is written again.
+        write("[future]\npanorama=1");
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QVERIFY(QByteArray(vrrGetOption("filefault")).contains("(its last line has no end"));
+        mmsSetLMS(1);
+        QCOMPARE(mmsDelete(), 1);
+        QCOMPARE(fileBytes(ini), QByteArray("[future]\npanorama=1\n\n[engine]\nlms=1\n"));
     }
 
     // What a damaged file lost is named as the dialog names it; the file is kept aside before
