@@ -186,6 +186,8 @@ struct Reading {
     QList<int> uselessValues;
     bool unended = false;                // the last line has no end
     bool anyRead = false;
+    // Damage that a file written again would not keep: the file is kept aside first.
+    bool lossy() const { return unended || !uselessValues.isEmpty() || flaws.size() > flaws.count(ini::Flaw::NoSetting); }
 };
 
 Reading readSettings(const QByteArray &bytes, const EngineSettings &base)
@@ -244,11 +246,20 @@ QString damageText(const QString &path, const QString &aside, const Reading &r)
     say(r.flaws.value(ini::Flaw::NotText), "holds bytes that are not text", "hold bytes that are not text");
     say(r.flaws.value(ini::Flaw::Cut), "holds a value cut inside its quotes", "hold values cut inside their quotes");
     say(r.uselessValues, "holds a value of no use", "hold values of no use");
-    say(r.flaws.value(ini::Flaw::NoSetting), "is no setting, group or comment", "are no settings, groups or comments");
     if (r.unended)
         found << "its last line has no end (the file may have been cut short there)";
+    // Lines that are no settings lose nothing: they stay where they are, and are said.
+    const QList<int> others = r.flaws.value(ini::Flaw::NoSetting);
+    const QString kept = others.isEmpty() ? QString()
+                         : others.size() == 1
+                             ? linesText(others) + " is no setting, group or comment, and stays as it is (a '#' at its "
+                                                   "start makes it a comment)"
+                             : linesText(others) + " are no settings, groups or comments, and stay as they are (a '#' "
+                                                   "at their start makes them comments)";
     if (found.isEmpty())
-        return {};
+        return kept.isEmpty() ? QString() : QString("%1: %2").arg(path, kept);
+    if (!kept.isEmpty())
+        found << kept;
     QString lost;
     if (!r.lost.isEmpty()) {
         QStringList names = r.lost;
@@ -320,15 +331,16 @@ void EngineSettings::load()
     held_ = text();
     aside_ = asideName(path, file_);
     damage = damageText(path, aside_.isEmpty() ? path + ".damaged" : aside_, r);
-    keepAside_ = !damage.isEmpty();
+    keepAside_ = r.lossy();
 }
 
 namespace {
 
 // The file's lines with the settings written into them: a setting's line is kept as it was
 // while it reads as the setting is, and written again otherwise; a setting the file lacks is
-// added to its group when it is not what a missing one reads as. Damaged lines are left out
-// (the damaged file is kept aside), every other line stays where it stands.
+// added to its group when it is not what a missing one reads as. Lines that are not text or
+// hold a value cut short are left out (the damaged file is kept aside), every other line
+// stays where it stands.
 QByteArray merged(const QByteArray &bytes, const EngineSettings &s)
 {
     const ini::File file = ini::parse(bytes);
@@ -342,8 +354,9 @@ QByteArray merged(const QByteArray &bytes, const EngineSettings &s)
         const ini::Line &line = file.lines[i];
         const Key *k = keyOf(line);
         const bool holds = k && counts[k] == i;
-        // (a last line without its end, of no setting of the engine's, is kept all the same)
-        if (!holds && line.flaw != ini::Flaw::None && line.flaw != ini::Flaw::NoEnd)
+        // (a line that is no setting, and a last line without its end of no setting of the
+        // engine's, are kept all the same)
+        if (!holds && (line.flaw == ini::Flaw::NotText || line.flaw == ini::Flaw::Cut))
             continue;
         EngineSettings read = s;
         const bool asItIs =

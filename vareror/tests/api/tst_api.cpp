@@ -1121,6 +1121,19 @@ private slots:
                        "as " + ini + ".damaged when a setting is next changed");
         QCOMPARE(mmsDelete(), 1);
 
+        // A note without its '#': said, and kept where it stands (nothing is lost, nothing
+        // kept aside).
+        write("[sound]\nThe USB card is the radio's\ninput=none\n");
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QCOMPARE(QString(vrrGetOption("filefault")),
+                 ini + ": line 2 is no setting, group or comment, and stays as it is (a '#' at its start makes it a "
+                       "comment)");
+        QCOMPARE(QByteArray(vrrGetOption("input")), QByteArray("none"));
+        QVERIFY(vrrSetOption("rate", "48000"));
+        QCOMPARE(mmsDelete(), 1);
+        QCOMPARE(fileBytes(ini), QByteArray("[sound]\nThe USB card is the radio's\ninput=none\nrate=48000\n"));
+        QVERIFY(!QFile::exists(ini + ".damaged"));
+
         // A key of a newer version on a last line without its end: said, and kept when the
         // file is written again.
         write("[future]\npanorama=1");
