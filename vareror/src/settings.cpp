@@ -187,7 +187,10 @@ struct Reading {
     bool unended = false;                // the last line has no end
     bool anyRead = false;
     // Damage that a file written again would not keep: the file is kept aside first.
-    bool lossy() const { return unended || !uselessValues.isEmpty() || flaws.size() > flaws.count(ini::Flaw::NoSetting); }
+    bool lossy() const
+    {
+        return unended || !uselessValues.isEmpty() || flaws.size() > flaws.count(ini::Flaw::NoSetting);
+    }
 };
 
 Reading readSettings(const QByteArray &bytes, const EngineSettings &base)
