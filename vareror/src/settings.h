@@ -31,6 +31,10 @@ struct EngineSettings {
     int rigModel = 1;     // hamlib model for CAT PTT (1 = the dummy rig)
     int pttSpeed = 0;     // the CAT port's serial speed (0: the rig's default)
 
+    // The WAV files last chosen as the input and the output (kept when another device is
+    // chosen), offered again when a WAV file is chosen.
+    QString inputWav, outputWav;
+
     // Why the file was last not read or not written, in plain words; empty while all is well.
     // A file far larger than any the engine writes is neither read nor ever replaced.
     mutable QString fault;
