@@ -49,8 +49,9 @@ constexpr double kConfirmMs = 1200;
 int confirmPeriods(const ModeInfo &m) { return std::clamp(int(kConfirmMs / m.periodMs), 2, 4); }
 // ms either side of where the folded train puts it that a forced picture's first sync is looked for (forced).
 constexpr double kFirstLineWindowMs = 5;
-// Share of its time at the tone a first sync with no step into it needs; noise reads under 0.2 (forced).
-constexpr double kFirstSyncTone = 0.7;
+// Share of its time at the tone a first sync with no step into it needs; noise reads under 0.2: in noise,
+// where the train's syncs read less, kTrainToneShare of what they read, down to kLeastFirstSyncTone (forced).
+constexpr double kFirstSyncTone = 0.7, kTrainToneShare = 0.7, kLeastFirstSyncTone = 0.3;
 // How sync-like the stretch after a first sync may read: a line's porch and picture read -1, a header's
 // bits (1100 to 1300 Hz, each sync-like) 1; a recording that starts in its header took its start bit
 // or a bit of its code for the first line's sync, two periods early in Robot 36 (forced).
@@ -70,6 +71,55 @@ constexpr double kToneLeastShare = 0.01;
 constexpr double kToneSpreadDb = 3;
 // Under 15 dB noise moves samples between bins: flat channels read down to -6 dB (noise table).
 constexpr double kToneFromSnrDb = 15;
+// A picture forced without a header has its SNR read on its own first periods, from the moments of its
+// band's envelope (an FM signal's is steady, noise's is not) in blocks of some 50 ms: blocks reading over
+// 10 dB under the blocks' median (a click) are left out. A clean picture's own edges read as noise too:
+// the blocks' upper tenth reads above 54 dB for every clean picture (a test card in one block in four
+// reads 41-45, 40 dB of white noise under 41), and such a picture is taken as clean (forced).
+constexpr double kEnvelopeBlockMs = 50, kEnvelopeClickDb = 10, kEnvelopeCleanDb = 48, kEnvelopeCleanShare = 0.9;
+
+// The SNR (dB in 3 kHz, 99: clean) of a steady-envelope signal over [a, b) of a band whose noise
+// bandwidth is `bandwidthHz`: for a tone of power S in circular Gaussian noise of power N, the mean
+// of |z|^2 is S + N and of |z|^4 S^2 + 4SN + 2N^2.
+double envelopeSnrDb(const SignalView &s, int64_t a, int64_t b, double bandwidthHz, int64_t block)
+{
+    struct Moments {
+        double m2 = 0, m4 = 0;
+        double snr() const
+        {
+            const double sig = std::sqrt(std::max(0.0, 2 * m2 * m2 - m4));
+            return sig / std::max(1e-30, m2 - sig);
+        }
+    };
+    std::vector<Moments> blocks;
+    for (int64_t f = a; f + block <= b; f += block) {
+        Moments m;
+        for (int64_t i = f; i < f + block; ++i) {
+            const double p = std::norm(s.zAt(i));
+            m.m2 += p / double(block);
+            m.m4 += p * p / double(block);
+        }
+        blocks.push_back(m);
+    }
+    if (blocks.empty()) return 99;
+    std::vector<double> snrs;
+    for (const Moments &m : blocks) snrs.push_back(m.snr());
+    std::sort(snrs.begin(), snrs.end());
+    auto dB = [&](double v) { return 10 * std::log10(std::max(1e-30, v) * bandwidthHz / 3000); };
+    if (dB(snrs[size_t(kEnvelopeCleanShare * double(snrs.size() - 1))]) >= kEnvelopeCleanDb) return 99;
+    const double least = snrs[snrs.size() / 2] * std::pow(10.0, -kEnvelopeClickDb / 10);
+    Moments sum;
+    int n = 0;
+    for (const Moments &m : blocks)
+        if (m.snr() >= least) {
+            sum.m2 += m.m2;
+            sum.m4 += m.m4;
+            ++n;
+        }
+    sum.m2 /= n;
+    sum.m4 /= n;
+    return std::min(99.0, dB(sum.snr()));
+}
 } // namespace
 
 void RxMachine::onVis(const VisEvent &e)
@@ -178,8 +228,9 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     state = forced || m.startFromHeader ? State::Header : State::Picture;
     curMode = mode;
     // The picture band, the reading of pixels and the filter across lines follow the SNR
-    // measured on the VIS leader (Force RX has none: a clean signal is assumed).
-    const double snr = forced || opts.dspFilter == 0 ? 99.0 : snrDb.value_or(visSnrDb);
+    // measured on the VIS leader (Force RX has none: a clean signal is assumed until its first
+    // periods tell, see measureForcedSnr).
+    const double snr = opts.dspFilter == 0 ? 99.0 : snrDb.value_or(forced ? 99.0 : visSnrDb);
     current.tonesRead = snrDb.has_value() || forced || opts.dspFilter == 0 || !m.hasSync() || m.startFromHeader ||
                         m.syncHz != kBreakHz || visBreakToLeader <= 0 || snr < kToneFromSnrDb;
     const double filterSnr = snr - (m.narrow ? kNarrowSnrShiftDb : 0.0);
@@ -248,6 +299,27 @@ void RxMachine::findStart()
         }
     }
     state = State::Picture;
+    if (current.forced) measureForcedSnr();
+}
+
+void RxMachine::measureForcedSnr()
+{
+    // (the signal from the start found to what has come: a few periods, from a second on)
+    const double start = sync.periodPos(0);
+    if (opts.dspFilter == 0) return;
+    const double snr = envelopeSnrDb(kept.view(), int64_t(start), kept.fAvail() - ms(20), front.noiseBandwidthHz(),
+                                     ms(kEnvelopeBlockMs));
+    if (snr >= 99) return;
+    const Picture was = current;
+    const unsigned keepEvents = events; // (the same picture, started once)
+    startPicture(was.mode, start, true, was.offset, was.headerEnd, snr);
+    events = keepEvents;
+    current.atFirstLine = was.atFirstLine;
+    current.headerMode = was.headerMode;
+    current.straightened = was.straightened;
+    current.startSec = lastStartSec = was.startSec;
+    sync.setStart(start);
+    state = State::Picture;
 }
 
 bool RxMachine::findFirstLine(double from)
@@ -267,7 +339,7 @@ bool RxMachine::findFirstLine(double from)
     // to a millisecond or two: each sync is looked for a little either side; a sync right
     // after silence, with no step into it, is there when its tone is, at the train's level)
     // A sync ends a sync's length after it starts: the tone after it is no longer its.
-    double level = 0;
+    double level = 0, tone = kFirstSyncTone;
     const double pulse = current.m->syncMs * rate.perMs;
     auto ends = [&](double at) { return sync.pulseReading(s, at + pulse) < kAfterSyncTone; };
     auto there = [&](double at, double &found) {
@@ -276,7 +348,7 @@ bool RxMachine::findFirstLine(double from)
             found = sm.pos;
             return true;
         }
-        if (level <= 0 || sync.pulseReading(s, at) < kFirstSyncTone || sync.levelAt(s, at) < 0.5 * level || !ends(at))
+        if (level <= 0 || sync.pulseReading(s, at) < tone || sync.levelAt(s, at) < 0.5 * level || !ends(at))
             return false;
         found = at;
         return true;
@@ -286,6 +358,18 @@ bool RxMachine::findFirstLine(double from)
     while (k < forcedFolds() && !there(pos + k * period, found)) ++k;
     pos = found;
     level = sync.levelAt(s, pos);
+    {
+        // (in noise the train's own syncs read less of their time at the tone)
+        std::vector<double> readings;
+        for (int j = 0; j < forcedFolds(); ++j) {
+            const double v = sync.pulseReading(s, pos + j * period);
+            if (v > -2) readings.push_back(v);
+        }
+        if (!readings.empty()) {
+            std::nth_element(readings.begin(), readings.begin() + long(readings.size() / 2), readings.end());
+            tone = std::clamp(kTrainToneShare * readings[readings.size() / 2], kLeastFirstSyncTone, kFirstSyncTone);
+        }
+    }
     while (pos - period >= from && there(pos - period, found)) pos = found;
     // the picture's start, as a header would have placed it
     current.startSec = lastStartSec = (pos - current.m->leadMs * rate.perMs) / rate.hz;

@@ -167,6 +167,10 @@ private:
     double breakToLeader(const rx::VisEvent &e) const;
     // A picture forced to start at its first line: where its sync train starts, once found.
     bool findFirstLine(double from);
+    // A forced picture whose start is found: the SNR its bands and filters follow, read on the
+    // signal from its start on (there is no leader); where it is not clean, the picture is
+    // started again with it.
+    void measureForcedSnr();
     // cutAt: where another transmission's header began (working samples), when one ends it
     void endPicture(double cutAt = -1);
     void completeEnd();

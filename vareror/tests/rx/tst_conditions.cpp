@@ -34,6 +34,7 @@ private slots:
     void gratingsAt0Db();
     void forceRxAndStop();
     void forcedModeThatDoesNotFit();
+    void forcedWithoutHeaderInNoise();
     void eventSequence();
     void carriersTakenOut();
     void mainsHumCostsLittle();
@@ -729,9 +730,72 @@ void ConditionsTest::forcedModeThatDoesNotFit()
         double best = 0;
         for (int dy = 0; dy <= 16; ++dy)
             best = std::max(best, alignedPsnr(rows(f.picture, dy, f.picture.height), rows(ref, 0, ref.height - dy)));
-        // (Force RX takes the signal for clean: in noise it is drawn unfiltered, 9 to 12 dB here;
-        // another mode's signal drawn on the grid reads 4 to 6)
+        // (in noise Force RX reads the SNR on the picture's first periods, and draws it filtered
+        // for it; another mode's signal drawn on the grid reads 4 to 6)
         QVERIFY2(best > (c.snr < 30 ? 8 : 30), qPrintable(what + QString(": %1 dB").arg(best)));
+    }
+}
+
+// Recordings by other senders forced in their mode with the header cut off (they start 0.4 s
+// before the first line, as a picture whose header was missed) in noise summed from uniform draws:
+// the SNR a leader would have given is read on the picture's own first periods, and each picture
+// is as good as the same recording decoded with its header: within 1 dB at 8 dB, within 2 at 20
+// (where the Robot 36 photo's SNR, read 0.35 dB under its leader's, draws it 1.7 dB worse). Taken
+// for clean, they were drawn unfiltered: 8-12 dB worse at 10 dB, 4-10 at 20; and in noise the first
+// line's sync, with noise and no step before it, was missed, the picture a period short.
+void ConditionsTest::forcedWithoutHeaderInNoise()
+{
+    struct File {
+        const char *file, *picture;
+        int mode;
+    };
+    for (const File &f : {File{"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6},
+                          File{"Robot36_photo_11025_encA.flac", "photo_320x240.png", 3},
+                          File{"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15}}) {
+        int rate = 0;
+        auto whole = readWav((pictures() + "../" + f.file).toStdString(), rate);
+        float top = 0;
+        for (float x : whole) top = std::max(top, std::fabs(x));
+        for (float &x : whole) x *= 0.3f / top;
+        whole.insert(whole.begin(), size_t(rate), 0.0f);
+        whole.resize(whole.size() + size_t(2 * rate), 0.0f);
+        const RgbImage pic = loadPicture(pictures() + f.picture);
+        Receiver clean(rate);
+        const Run c = feed(clean, whole, 4096);
+        QVERIFY(c.pictures.size() == 1);
+        const size_t cut = size_t((c.pictures[0].startSeconds - 0.4) * rate);
+        for (double snr : {8.0, 20.0}) {
+            // noise as a tone of peak 0.3 is this far over it in 3 kHz
+            const double sigma = std::sqrt(0.045 / std::pow(10.0, snr / 10) * rate / 2 / 3000);
+            std::mt19937 gen(unsigned(70 + snr));
+            std::uniform_real_distribution<float> u(-1, 1);
+            auto noisy = whole;
+            for (float &x : noisy) x += float(sigma * (u(gen) + u(gen) + u(gen))); // (each sum's variance is 1)
+            Receiver withHeader(rate);
+            const Run h = feed(withHeader, noisy, 4096);
+            QVERIFY(h.pictures.size() == 1);
+            const double expected = alignedPsnr(h.pictures[0].picture, pic);
+            Receiver rx(rate);
+            RxOptions o;
+            o.autoRestart = false;
+            rx.setOptions(o);
+            rx.startScan(f.mode, Receiver::ForcedStart::FirstLine);
+            Run r = feed(rx, std::vector<float>(noisy.begin() + long(cut), noisy.end()), 4096);
+            if (rx.receiving()) {
+                rx.stopScan();
+                if (rx.takeEvents() & RxEnded) r.pictures.push_back(rx.lastFinished());
+            }
+            QVERIFY(r.pictures.size() == 1 && r.pictures[0].mode == f.mode);
+            const double got = alignedPsnr(r.pictures[0].picture, pic);
+            qInfo("%s at %.0f dB: %.1f dB with its header, %.1f forced without", f.file, snr, expected, got);
+            QVERIFY2(got > expected - (snr < 10 ? 1.0 : 2.0) && r.pictures[0].lines == h.pictures[0].lines,
+                     qPrintable(QString("%1 at %2 dB: %3 dB with its header, %4 (%5 lines) forced without")
+                                    .arg(f.file)
+                                    .arg(snr)
+                                    .arg(expected)
+                                    .arg(got)
+                                    .arg(r.pictures[0].lines)));
+        }
     }
 }
 
