@@ -36,6 +36,9 @@ double filterShare(double snrDb, double pixelMs)
 constexpr double kFineOverDb = 2;
 // dB below which a fit is noisy, and a redraw waits for a 0.25 ms move, not 0.08 (the filter's old limit).
 constexpr double kNoisyFitSnrDb = 33;
+// dB: the tuning's drift is followed from here up: further down, too few syncs read true to
+// tell a drift from the header's tuning (drift).
+constexpr double kFollowTuningSnrDb = 8;
 // dB: the median and column means against clicks are whole below 28, and fade with the picture's noise only
 // from 33: clicks hardly move that measure, but they do the leader's (conditions: clicks).
 constexpr double kClicksSnrDb = 28, kNoClicksSnrDb = 33;
@@ -175,10 +178,6 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     if (m.startFromHeader && !forced) current.keepFrom = int64_t(headerEnd) - ms(50);
     current.startSec = (forced ? double(kept.avail()) : firstSync - m.leadMs * rate.perMs) / rate.hz;
     sync.start(m, rate, firstSync, offset, !forced && !m.startFromHeader);
-    // (the header's tuning is read on its leader, about the break, kVisBitMs * 10 + kVisLeaderMs
-    // + kVisBreakMs before the header's end)
-    tuning.start(forced ? 0.0 : (headerEnd - (10 * kVisBitMs + kVisLeaderMs + kVisBreakMs) * rate.perMs - firstSync) /
-                                    (m.periodMs * rate.perMs));
     state = forced || m.startFromHeader ? State::Header : State::Picture;
     curMode = mode;
     // The picture band, the reading of pixels and the filter across lines follow the SNR
@@ -216,6 +215,12 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     const cfloat noiseLag1 = front.noisyBand() ? noiseLag1Of(false) : 0;
     decoder.setNoiseSmoothing(front.settings().smoothing());
     decoder.start(m, rate, m.exposedWidth, snr, offset, noiseLag1);
+    // (the header's tuning is read on its leader, about the break, kVisBitMs * 10 + kVisLeaderMs
+    // + kVisBreakMs before the header's end)
+    tuning.start(forced ? 0.0 : (headerEnd - (10 * kVisBitMs + kVisLeaderMs + kVisBreakMs) * rate.perMs - firstSync) /
+                                    (m.periodMs * rate.perMs),
+                 front.noisyBand());
+    current.followTuning = opts.afc && filterSnr >= kFollowTuningSnrDb;
     composer.start(m, opts.dspFilter != 0, opts.autoClear,
                    float(std::clamp((snr - kWeakSnrDb + kFineOverDb) / (2 * kFineOverDb), 0.0, 1.0)),
                    opts.dspFilter != 0 ? float(filterShare(filterSnr, pixelMs)) : 0.0f,
