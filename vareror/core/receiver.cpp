@@ -278,7 +278,6 @@ void RxMachine::followTuning(const SignalView &s, int k, const SyncMeas &sm)
     const double drift = tuning.driftAt(k);
     decoder.setDrift(k, drift);
     sync.setOffset(decoder.offsetHz() + drift);
-    front.followTuning(decoder.offsetHz() + drift);
 }
 
 void RxMachine::decodePeriod(int k, double pos)

@@ -36,9 +36,6 @@ double filterShare(double snrDb, double pixelMs)
 constexpr double kFineOverDb = 2;
 // dB below which a fit is noisy, and a redraw waits for a 0.25 ms move, not 0.08 (the filter's old limit).
 constexpr double kNoisyFitSnrDb = 33;
-// dB: the tuning's drift is followed from here up: further down, too few syncs read true to
-// tell a drift from the header's tuning (drift).
-constexpr double kFollowTuningSnrDb = 8;
 // dB: the median and column means against clicks are whole below 28, and fade with the picture's noise only
 // from 33: clicks hardly move that measure, but they do the leader's (conditions: clicks).
 constexpr double kClicksSnrDb = 28, kNoClicksSnrDb = 33;
@@ -218,9 +215,11 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     // (the header's tuning is read on its leader, about the break, kVisBitMs * 10 + kVisLeaderMs
     // + kVisBreakMs before the header's end)
     tuning.start(forced ? 0.0 : (headerEnd - (10 * kVisBitMs + kVisLeaderMs + kVisBreakMs) * rate.perMs - firstSync) /
-                                    (m.periodMs * rate.perMs),
-                 front.noisyBand());
-    current.followTuning = opts.afc && filterSnr >= kFollowTuningSnrDb;
+                                    (m.periodMs * rate.perMs));
+    // (on a clean picture band only: in noise, followed from 8 dB, pictures drifting at 10 dB
+    // gained 5-10 dB, but a 3 ms echo at 20 dB, whose copy of the picture moves the sync's
+    // reading, lost 0.3)
+    current.followTuning = opts.afc && !front.noisyBand();
     composer.start(m, opts.dspFilter != 0, opts.autoClear,
                    float(std::clamp((snr - kWeakSnrDb + kFineOverDb) / (2 * kFineOverDb), 0.0, 1.0)),
                    opts.dspFilter != 0 ? float(filterShare(filterSnr, pixelMs)) : 0.0f,

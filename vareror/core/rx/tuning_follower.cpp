@@ -11,10 +11,9 @@ namespace {
 // kClearSigmas + 1 of its own error clear of none, and not at all under kClearSigmas: with 2,
 // light noise (30 dB) moved a photo 0.3 dB (drift; noise).
 constexpr double kOutlierSigmas = 3, kLeastHz = 1, kClearSigmas = 4;
-// Hz: clean readings scattered wider than this about their line are not a drift's (an echo's
-// copy of the picture before the sync, changing line by line), and are not followed; in noise
-// the readings scatter by themselves, up to kMostNoisyScatterHz (drift; echoes).
-constexpr double kMostScatterHz = 4, kMostNoisyScatterHz = 30;
+// Hz: readings scattered wider than this about their line are not a drift's (an echo's copy of
+// the picture before the sync, changing line by line), and are not followed (drift; echoes).
+constexpr double kMostScatterHz = 4;
 
 double median(std::vector<double> &v)
 {
@@ -23,12 +22,9 @@ double median(std::vector<double> &v)
 }
 } // namespace
 
-void TuningFollower::start(double headerAt, bool noisy)
+void TuningFollower::start(double headerAt)
 {
     readings_.clear();
-    firstCount_ = noisy ? kNoisyFirst : kFirst;
-    recentCount_ = noisy ? kNoisyRecent : kRecent;
-    mostScatter_ = noisy ? kMostNoisyScatterHz : kMostScatterHz;
     headerAt_ = std::min(0.0, headerAt);
     haveFirst_ = false;
     first_ = firstError_ = 0;
@@ -38,7 +34,7 @@ void TuningFollower::add(int k, double hz)
 {
     if (!std::isfinite(hz)) return;
     readings_.push_back({k, hz});
-    if (haveFirst_ || int(readings_.size()) < firstCount_) return;
+    if (haveFirst_ || int(readings_.size()) < kFirst) return;
     // (the first readings' line taken back to the header: the tuning was drifting already)
     used_ = readings_;
     double a = 0, b = 0, sigma = 0, mean = 0, sxx = 0;
@@ -88,14 +84,22 @@ double TuningFollower::errorAt(double k, double sigma, double mean, double sxx) 
 double TuningFollower::driftAt(int k) const
 {
     if (!haveFirst_) return 0;
-    const size_t n0 = readings_.size() > size_t(recentCount_) ? readings_.size() - size_t(recentCount_) : 0;
+    const size_t n0 = readings_.size() > size_t(kRecent) ? readings_.size() - size_t(kRecent) : 0;
     used_.assign(readings_.begin() + long(n0), readings_.end());
     double a = 0, b = 0, sigma = 0, mean = 0, sxx = 0;
-    if (!fit(a, b, sigma, mean, sxx) || sigma > mostScatter_) return 0;
+    if (!fit(a, b, sigma, mean, sxx) || sigma > kMostScatterHz) return 0;
     const double error = std::hypot(errorAt(k, sigma, mean, sxx), firstError_);
     const double d = a + b * k - first_;
     const double clear = error > 0 ? std::fabs(d) / error : 1e9;
-    return d * std::clamp(clear - kClearSigmas, 0.0, 1.0);
+    const double recent = d * std::clamp(clear - kClearSigmas, 0.0, 1.0);
+    // A drift goes on: the line through every reading since the first ones must see it too, as
+    // far. What the picture before the sync (an echo's copy of it) or a clip does to the
+    // readings comes and goes with the picture's content, and the two lines part.
+    used_.assign(readings_.begin(), readings_.end());
+    if (!fit(a, b, sigma, mean, sxx)) return 0;
+    const double whole = a + b * k - first_;
+    if (whole * recent <= 0) return 0;
+    return std::fabs(whole) < std::fabs(recent) ? whole : recent;
 }
 
 } // namespace vareror::core::rx

@@ -4,7 +4,8 @@
 // mistuning. Each period's sync tone is read where the grid puts it, and a straight line
 // through the recent readings (those that stand out of it taken out) gives how far the tuning
 // has moved since the first periods. Only a move that stands clear of the readings' own
-// scatter is followed, so a picture that does not drift is read as before, noise and all.
+// scatter, and that the line through every reading so far sees too, is followed (as far as
+// both see it), so a picture that does not drift is read as before, noise and all.
 
 #include <vector>
 
@@ -13,9 +14,8 @@ namespace vareror::core::rx {
 class TuningFollower {
 public:
     // A picture starts; the header's mistuning was measured at period `headerAt` (a fraction,
-    // before period 0; 0 without a header): the drift is reckoned from there. `noisy`: the
-    // readings are taken in noise, and more of them are needed to tell a drift.
-    void start(double headerAt, bool noisy = false);
+    // before period 0; 0 without a header): the drift is reckoned from there.
+    void start(double headerAt);
     // Period k's sync tone read `hz` off its nominal tone.
     void add(int k, double hz);
     // How far the tuning has moved by period k since the first periods (Hz; 0 while it cannot
@@ -23,8 +23,8 @@ public:
     double driftAt(int k) const;
 
     // Readings the first periods' tuning is taken from, and how many recent ones the line
-    // goes through (clean; in noise, kNoisyFirst and kNoisyRecent).
-    static constexpr int kFirst = 8, kRecent = 24, kNoisyFirst = 24, kNoisyRecent = 64;
+    // goes through.
+    static constexpr int kFirst = 8, kRecent = 24;
 
 private:
     struct Reading {
@@ -38,8 +38,6 @@ private:
     bool fit(double &a, double &b, double &sigma, double &mean, double &sxx) const;
     double errorAt(double k, double sigma, double mean, double sxx) const;
     double headerAt_ = 0;
-    int firstCount_ = kFirst, recentCount_ = kRecent;
-    double mostScatter_ = 0;
     double first_ = 0, firstError_ = 0; // the readings' line at headerAt_, and its error
     bool haveFirst_ = false;
     mutable std::vector<double> scratch_;
