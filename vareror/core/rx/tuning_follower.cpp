@@ -12,8 +12,9 @@ namespace {
 // light noise (30 dB) moved a photo 0.3 dB (drift; noise).
 constexpr double kOutlierSigmas = 3, kLeastHz = 1, kClearSigmas = 4;
 // Hz: readings scattered wider than this about their line are not a drift's (an echo's copy of
-// the picture before the sync, changing line by line), and are not followed (drift; echoes).
-constexpr double kMostScatterHz = 4;
+// the picture before the sync, or a carrier near the tones, changing them line by line), and
+// are not followed; a clean drift's scatter under half a hertz (drift; echoes; carriers).
+constexpr double kMostScatterHz = 1.5;
 
 double median(std::vector<double> &v)
 {
