@@ -272,10 +272,9 @@ bool RxMachine::beginRedraw(bool remeasure, bool wholePicture)
 
 void RxMachine::followTuning(const SignalView &s, int k, const SyncMeas &sm)
 {
-    // (followed on a clean picture band only: in noise the readings scatter too widely to tell a
-    // drift of a few hertz from the header's tuning; nor while an auto-notch runs, which in
-    // taking a line for a carrier for a while turns the sync's phase by a few hertz' worth)
-    if (!opts.afc || front.noisyBand() || front.settings().lms >= 2) return;
+    // (not while an auto-notch runs, which in taking a line for a carrier for a while turns the
+    // sync's phase by a few hertz' worth)
+    if (!current.followTuning || front.settings().lms >= 2) return;
     if (sm.found) tuning.add(k, sync.syncToneOffset(s, sm.pos, !front.noisyBand()));
     const double drift = tuning.driftAt(k);
     decoder.setDrift(k, drift);

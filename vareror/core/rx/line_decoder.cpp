@@ -255,7 +255,10 @@ void LineDecoder::decode(const SignalView &s, int k, double pos, double clk, Pic
         } else {
             std::copy(tmp.begin(), tmp.end(), dst);
         }
-        if (smoothStrength_ > 0) smoothAlong(dst, n, scan.samples > 0 ? scan.samples : n);
+        // (not a luminance scan's: its fine detail is what the filter across lines keeps, and
+        // smoothing it first cost a PD90 card 1-1.5 dB at 5-10 dB; colour differences, and red,
+        // green and blue, gain)
+        if (smoothStrength_ > 0 && !scan.luminance) smoothAlong(dst, n, scan.samples > 0 ? scan.samples : n);
         if (scan.broad && broad_) {
             // the same pixels through the broad band, as they come: the composer averages
             // them only down columns (luminance also as its pulse-pair sums, turned by the

@@ -47,7 +47,7 @@ public:
     // Noise smoothing (the operator's option, set before start): each row's readings averaged
     // along the line over those of its neighbours that lie within the noise of it, as far as
     // the row's own noise reaches; a step of the picture's stays where it is. Rows read with
-    // little noise are left as they are.
+    // little noise, and luminance rows, are left as they are.
     void setNoiseSmoothing(bool on) { smoothNoise_ = on; }
     // The mistuning measured on the header (offsetHz) and how far the tuning has drifted from
     // it by period k (set as each period comes, before it is decoded; 0 until then).

@@ -248,10 +248,6 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     if (m.startFromHeader && !forced) current.keepFrom = int64_t(headerEnd) - ms(50);
     current.startSec = (forced ? double(kept.avail()) : firstSync - m.leadMs * rate.perMs) / rate.hz;
     sync.start(m, rate, firstSync, offset, !forced && !m.startFromHeader);
-    // (the header's tuning is read on its leader, about the break, kVisBitMs * 10 + kVisLeaderMs
-    // + kVisBreakMs before the header's end)
-    tuning.start(forced ? 0.0 : (headerEnd - (10 * kVisBitMs + kVisLeaderMs + kVisBreakMs) * rate.perMs - firstSync) /
-                                    (m.periodMs * rate.perMs));
     state = forced || m.startFromHeader ? State::Header : State::Picture;
     curMode = mode;
     // The picture band, the reading of pixels and the filter across lines follow the SNR
@@ -275,6 +271,14 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     const cfloat noiseLag1 = front.noisyBand() ? noiseLag1Of(false) : 0;
     decoder.setNoiseSmoothing(front.settings().smoothing());
     decoder.start(m, rate, m.exposedWidth, snr, offset, noiseLag1);
+    // (the header's tuning is read on its leader, about the break, kVisBitMs * 10 + kVisLeaderMs
+    // + kVisBreakMs before the header's end)
+    tuning.start(forced ? 0.0 : (headerEnd - (10 * kVisBitMs + kVisLeaderMs + kVisBreakMs) * rate.perMs - firstSync) /
+                                    (m.periodMs * rate.perMs));
+    // (on a clean picture band only: in noise, followed from 8 dB, pictures drifting at 10 dB
+    // gained 5-10 dB, but a 3 ms echo at 20 dB, whose copy of the picture moves the sync's
+    // reading, lost 0.3)
+    current.followTuning = opts.afc && !front.noisyBand();
     composer.start(m, opts.dspFilter != 0, opts.autoClear,
                    float(std::clamp((snr - kWeakSnrDb + kFineOverDb) / (2 * kFineOverDb), 0.0, 1.0)),
                    opts.dspFilter != 0 ? float(filterShare(filterSnr, pixelMs)) : 0.0f,

@@ -118,6 +118,7 @@ private:
         std::vector<char> undecoded;             // placed, not yet decoded
         double startSec = 0;
         bool noisyFit = false;     // noisy enough that a redraw waits for a larger move
+        bool followTuning = false; // the tuning's drift is followed (AFC on, a clean picture band)
         bool straightened = false; // "Fix Slant" asked for: this picture follows the syncs'
                                    // slant and phase to its end, whatever the options say
         bool ending = false;       // ended; its last redraw still under way

@@ -8,11 +8,13 @@ namespace vareror::core::rx {
 namespace {
 // A reading further from the line than kOutlierSigmas of the readings' scatter (and kLeastHz)
 // is taken out (a click, a sync lost in noise); a move is followed in full once it stands
-// kClearSigmas + 1 of its own error clear of none, and not at all under kClearSigmas (drift).
-constexpr double kOutlierSigmas = 3, kLeastHz = 1, kClearSigmas = 2;
+// kClearSigmas + 1 of its own error clear of none, and not at all under kClearSigmas: with 2,
+// light noise (30 dB) moved a photo 0.3 dB (drift; noise).
+constexpr double kOutlierSigmas = 3, kLeastHz = 1, kClearSigmas = 4;
 // Hz: readings scattered wider than this about their line are not a drift's (an echo's copy of
-// the picture before the sync, changing line by line), and are not followed (drift; echoes).
-constexpr double kMostScatterHz = 4;
+// the picture before the sync, or a carrier near the tones, changing them line by line), and
+// are not followed; a clean drift's scatter under half a hertz (drift; echoes; carriers).
+constexpr double kMostScatterHz = 1.5;
 
 double median(std::vector<double> &v)
 {
@@ -90,7 +92,15 @@ double TuningFollower::driftAt(int k) const
     const double error = std::hypot(errorAt(k, sigma, mean, sxx), firstError_);
     const double d = a + b * k - first_;
     const double clear = error > 0 ? std::fabs(d) / error : 1e9;
-    return d * std::clamp(clear - kClearSigmas, 0.0, 1.0);
+    const double recent = d * std::clamp(clear - kClearSigmas, 0.0, 1.0);
+    // A drift goes on: the line through every reading since the first ones must see it too, as
+    // far. What the picture before the sync (an echo's copy of it) or a clip does to the
+    // readings comes and goes with the picture's content, and the two lines part.
+    used_.assign(readings_.begin(), readings_.end());
+    if (!fit(a, b, sigma, mean, sxx)) return 0;
+    const double whole = a + b * k - first_;
+    if (whole * recent <= 0) return 0;
+    return std::fabs(whole) < std::fabs(recent) ? whole : recent;
 }
 
 } // namespace vareror::core::rx

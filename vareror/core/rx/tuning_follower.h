@@ -4,7 +4,8 @@
 // mistuning. Each period's sync tone is read where the grid puts it, and a straight line
 // through the recent readings (those that stand out of it taken out) gives how far the tuning
 // has moved since the first periods. Only a move that stands clear of the readings' own
-// scatter is followed, so a picture that does not drift is read as before, noise and all.
+// scatter, and that the line through every reading so far sees too, is followed (as far as
+// both see it), so a picture that does not drift is read as before, noise and all.
 
 #include <vector>
 

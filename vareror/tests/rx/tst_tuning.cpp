@@ -91,10 +91,11 @@ void TuningTest::noiseSmoothing_data()
     QTest::addColumn<bool>("other");
     QTest::addColumn<double>("snrDb"); // 99: clean
     QTest::addColumn<unsigned>("seed");
-    QTest::addColumn<bool>("gains"); // a photo's flat areas gain; a card's edges not always
+    QTest::addColumn<bool>("gains"); // where a gain is asked for (0.5 dB here; on most rows it is a few tenths or none)
     QTest::newRow("Martin 1 other's card, clean") << 9 << "testcard_320x256.png" << true << 99.0 << 0u << false;
     QTest::newRow("Martin 1 other's card, 0 dB") << 9 << "testcard_320x256.png" << true << 0.0 << 21u << false;
-    QTest::newRow("PD90 photo, 3 dB") << 15 << "photo_320x256.png" << false << 3.0 << 22u << true;
+    QTest::newRow("PD90 photo, 3 dB") << 15 << "photo_320x256.png" << false << 3.0 << 22u << false;
+    QTest::newRow("Martin 1 photo, 4 dB") << 9 << "photo_320x256.png" << false << 4.0 << 26u << false;
     QTest::newRow("Scottie 1 photo, 5 dB") << 6 << "photo_320x256.png" << false << 5.0 << 23u << true;
     QTest::newRow("Robot 36 other's card, 8 dB") << 3 << "testcard_320x240.png" << true << 8.0 << 24u << false;
     QTest::newRow("PD120 photo, 12 dB") << 16 << "photo_640x496.png" << false << 12.0 << 25u << false;
