@@ -4,6 +4,9 @@
 #include "dib.h"
 #include "modes.h"
 
+#include <QDateTime>
+#include <QFileInfo>
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -95,7 +98,9 @@ void Engine::start()
     if (started_)
         return;
     started_ = true;
+    starting_ = true;
     reopenChanged(true, true);
+    starting_ = false;
     openPtt();
 }
 
@@ -186,10 +191,26 @@ void Engine::openInput()
         input_.note = "Input: internal loopback";
     } else if (isWav(in)) {
         wavIn_ = std::make_unique<WavReader>(toStd(in.mid(4)));
+        wavInEndTold_ = false;
         if (wavIn_->ok()) {
             inKind_ = DeviceKind::Wav;
             inRate_ = wavIn_->rate();
             input_.note = "Input: WAV file " + in.mid(4) + QString(" (%1 Hz)").arg(inRate_);
+            const QFileInfo file(in.mid(4));
+            wavInIdentity_ = QString("%1 %2 %3")
+                                 .arg(file.size())
+                                 .arg(file.lastModified().toMSecsSinceEpoch())
+                                 .arg(in.mid(4));
+            // A file played whole in an earlier run is not received again at a start: only
+            // when the operator chooses it again.
+            if (starting_ && wavInIdentity_ == s_.inputPlayed) {
+                wavIn_->skipToEnd();
+                wavInEndTold_ = true;
+                input_.note += ", played to its end in an earlier run: not played again until it is chosen again";
+                notice("The sound input file " + in.mid(4) +
+                       " was played to its end in an earlier run and is not played again; choose it again in "
+                       "the engine's options to play it again");
+            }
         } else {
             input_.note = "Input: " + QString::fromStdString(wavIn_->error()) + ", running without it";
             // The operator is told why the file gives no sound: in the displays too.
@@ -843,6 +864,7 @@ void Engine::hearSlice(bool wasSending, bool active, size_t nIn, size_t nOut)
     } else if (inKind_ == DeviceKind::Wav) {
         input.resize(nIn);
         wavIn_->read(input.data(), nIn);
+        watchInputEnd();
     } else if (inKind_ == DeviceKind::None) {
         input.assign(nIn, 0.0f); // no input is a silent one: the receiver's time goes on
     }
@@ -868,6 +890,24 @@ void Engine::hearSlice(bool wasSending, bool active, size_t nIn, size_t nOut)
         if (inKind_ != DeviceKind::Card || (wasSending && internalLoop))
             rx_->feed(heard_.data(), heard_.size());
         displays_.feed(heard_.data(), heard_.size(), inRate_);
+    }
+}
+
+// A WAV input played to its end is told once, and kept in the settings: the next start does
+// not receive its pictures again.
+void Engine::watchInputEnd()
+{
+    if (wavInEndTold_ || !wavIn_->atEnd())
+        return;
+    wavInEndTold_ = true;
+    const QString path = input_.device.mid(4);
+    input_.note += ", played to its end";
+    notice("The sound input file " + path +
+           " has been played to its end; it is not played again at the next start unless it is chosen again in "
+           "the engine's options");
+    if (s_.inputPlayed != wavInIdentity_) {
+        s_.inputPlayed = wavInIdentity_;
+        saveSettings();
     }
 }
 
@@ -917,6 +957,8 @@ void Engine::drawDisplays()
     d.fault = isWav(input_.device) && inKind_ == DeviceKind::None ? input_.fault
               : output_.wentAway || input_.wentAway                ? QString("Sound device went away")
                                                                    : QString();
+    if (wavIn_ && wavInEndTold_)
+        d.note = "input file ended";
     DibTable &dibs = DibTable::instance();
     displays_.draw(dibs.find(specA_), dibs.find(specB_), dibs.find(tuneDib_), d);
 }
@@ -1125,6 +1167,9 @@ void Engine::apply(const EngineOptions &o)
     setTxWord(o.txWord);
     setLms(o.lms);
     setFskIdText(o.fskId.toLatin1().toStdString());
+    // A file chosen again plays again, also at the next start.
+    if (o.inputAgain && isWav(s_.input))
+        s_.inputPlayed.clear();
     reopenChanged(o.inputAgain);
     if (ptt)
         openPtt();

@@ -130,6 +130,7 @@ private:
     void closeInput();
     void openOutput();
     void openInput();
+    void watchInputEnd();
     void cardFailed(DeviceSide &side, const char *which, const QString &device, const std::string &error);
     bool missing(const DeviceSide &side, DeviceKind kind) const;
     void reopenChanged(bool inputAgain = false, bool outputAgain = false);
@@ -175,6 +176,9 @@ private:
     bool recordingTold_ = false;          // its failure to write is told
     uint64_t lastDevice_ = 0, lastInode_ = 0; // the last recording made
     std::unique_ptr<WavReader> wavIn_;
+    QString wavInIdentity_;               // the input file as played ("<size> <modified> <path>")
+    bool wavInEndTold_ = false;           // its end is told
+    bool starting_ = false;               // the devices open for the engine's start
     DeviceSide output_, input_;
     QString toldFault_;                   // the settings fault last said on standard error
     std::chrono::steady_clock::time_point lastInput_;

@@ -172,6 +172,7 @@ void EngineSettings::load()
     lastRxMode = number("engine/lastRxMode", d.lastRxMode);
     input = text("sound/input", d.input);
     output = text("sound/output", d.output);
+    inputPlayed = text("sound/inputPlayed", d.inputPlayed); // (not in every file: no damage when missing)
     rate = number("sound/rate", d.rate, validRate);
     clock = clockOf("sound/clock", "1");
     // A file from before the output had a calibration of its own: both ends share one.
@@ -269,6 +270,8 @@ QByteArray EngineSettings::text() const
     group("sound");
     text("clock", QString::number(clock, 'g', 12));
     text("input", input);
+    if (!inputPlayed.isEmpty())
+        text("inputPlayed", inputPlayed);
     text("output", output);
     number("rate", rate);
     text("txClock", QString::number(txClock, 'g', 12));
