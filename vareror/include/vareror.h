@@ -116,7 +116,9 @@ VARERO_API int32_t vrrPlaySamples(const float *samples, int32_t count, int32_t s
 // Read only: "soundstatus", "pttstatus", "pttkeyed" ("1" while the transmitter is keyed; "0"
 // also while the engine sends without a PTT that did not open, refused the key or went away;
 // with PTT "none", "1" while the engine keys), "pttlog", "clockmode"
-// ("real"/"virtual"), "settingsfile", "filefault" (what the engine could not read, write, open
+// ("real"/"virtual"), "txsent" ("0" when the transmission under way, or the last, did not reach
+// the output asked for whole: it did not open, refused or failed to record it, or went away;
+// else "1"), "settingsfile", "filefault" (what the engine could not read, write, open
 // or key, one line each, "" while all is well: its settings file (kept after mmsDelete), a
 // sound device asked for that did not open, its WAV input; and, from when they happen until
 // the mmsDoJob after the one that first returned since, a transmission sent without PTT (once

@@ -289,6 +289,7 @@ void Engine::checkDevices(bool inputStalled)
         return;
     const QString gone = " went away (running without it until the options are confirmed)";
     if (outLost) {
+        txLost_ = txLost_ || transmitting();
         stopTx();
         manualPtt_ = false;
         applyPtt();
@@ -440,6 +441,7 @@ void Engine::beginRecording()
     const QString path = output_.device.mid(4);
     auto recording = std::make_unique<WavWriter>(toStd(path), outRate_);
     if (!recording->ok()) {
+        txLost_ = true;
         notice("The sound output " + QString::fromStdString(recording->error()) + "; this transmission is not recorded");
         return;
     }
@@ -481,6 +483,13 @@ void Engine::stopTx()
         finishTx();
 }
 
+// Whether a new transmission goes out: not where the output asked for did not open, nor where
+// the announcement before it found its recording refused.
+void Engine::txBegins()
+{
+    txLost_ = missing(output_, outKind_) || (outKind_ == DeviceKind::Wav && recordingBegun_ && !wavOut_);
+}
+
 // A new transmission ends the one under way; an announcement still playing (no transmission
 // of its own) is kept and the new transmission follows it.
 void Engine::replaceTx()
@@ -516,6 +525,7 @@ bool Engine::sendPic(int mode)
     if (!encoder->valid())
         return false;
     replaceTx();
+    txBegins();
     encoder_ = std::move(encoder);
     txMode_ = mode;
     txKind_ = TxKind::Picture;
@@ -537,6 +547,7 @@ bool Engine::sendTone(int hz)
     const double rate = outRate_ * (outKind_ == DeviceKind::Card ? s_.txClock : 1.0);
     const double f = std::min(double(hz), rate / 2 - 1);
     replaceTx();
+    txBegins();
     tone_ = std::make_unique<core::ToneGenerator>(f, rate);
     txKind_ = TxKind::Tone;
     generationDone_ = draining_ = false;
@@ -829,6 +840,7 @@ void Engine::transmitSlice(bool active, size_t nOut)
             wavOut_->write(played_.data(), sent);
             if (wavOut_->failed() && !recordingTold_) {
                 recordingTold_ = true;
+                txLost_ = true;
                 notice("The sound output " + QString::fromStdString(wavOut_->error()) +
                        "; the recording of this transmission is cut short there");
             }
@@ -924,6 +936,7 @@ void Engine::watchTransmission()
         } else if (now - lastProgress_ > kCardStall) {
             output_.note += "; the sound card stopped playing";
             std::fprintf(stderr, "vareror: the sound card stopped playing; transmission ended\n");
+            txLost_ = true;
             stopTx();
         }
     }
@@ -1076,6 +1089,8 @@ QString Engine::option(const QString &name)
     }
     if (name == "clockmode")
         return realClock_ ? "real" : "virtual";
+    if (name == "txsent")
+        return txLost_ ? "0" : "1";
     return {};
 }
 
