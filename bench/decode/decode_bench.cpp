@@ -3,14 +3,15 @@
 // how long the engine's job calls take. Prints a table; not run by ctest.
 // Usage: decode_bench [--quick] [--only SECTION] [--modes N,N,...] [--seeds A-B] [--snrs S,S,...]
 //   --quick: fewer modes, 1 minute of noise/silence and fewer runs; --only: one of files, modes,
-//   rates, noise, spread, conditions, echoes, overdrive, crashes, forced, carriers, hum, phases,
-//   losses, false, slant, speed, process, jobs, memory; --modes: restrict the mode, noise, spread, conditions, echoes,
+//   rates, noise, spread, conditions, echoes, overdrive, crashes, clicks, forced, headless, carriers,
+//   smoothing, drift, hum, phases, losses, false, slant, speed, process, jobs, memory; --modes: restrict
+//   the mode, noise, spread, conditions, echoes,
 //   overdrive and hum tables to these modes (the noise table takes any mode); --seeds: the noise
 //   seeds of the noise, spread, conditions, echoes and hum tables (1-3 by default, the spread
 //   1-10; others hold out the figures a change was tuned on); --snrs: only these SNRs of the
 //   noise and spread tables (the spread's: 3 dB); --card, --photo, --other: only these of the
 //   noise tables, our test card's, the photo's and another sender's card's (all when none is
-//   given); --save DIR: keep the first noisy decode of each case as a PNG there (the echoes'
+//   given); --noise-smoothing: every table with noise smoothing on; --save DIR: keep the first noisy decode of each case as a PNG there (the echoes'
 //   clean decodes too).
 #include "encoder.h"
 #include "modes.h"
@@ -49,6 +50,9 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
+// --noise-smoothing: every table decoded with noise smoothing on
+bool smoothingEverywhere = false;
+
 RgbImage testPicture(const char *name) { return loadPicture(QString(TEST_SIGNALS_DIR "/pictures/") + name); }
 
 void savePicture(const RgbImage &p, const std::string &path)
@@ -74,7 +78,9 @@ Result decode(const std::vector<float> &a, double rate, const RxOptions &o = RxO
               bool atEnd = false, int lms = 0, double notchHz = 0)
 {
     Receiver rx(rate);
-    rx.setOptions(o);
+    RxOptions opts = o;
+    opts.lmsSmoothing = opts.lmsSmoothing || smoothingEverywhere;
+    rx.setOptions(opts);
     rx.setLms(lms);
     rx.setNotch(notchHz);
     rx.setDrawWhileArriving(!atEnd);
@@ -368,8 +374,13 @@ struct Bench {
     void echoes();
     void overdrivenInput();
     void staticCrashes();
+    void leaderClicks();
     void forcedModes();
+    void headlessInNoise();
     void steadyCarriers();
+    void carriersAcrossTheBand();
+    void noiseSmoothing();
+    void drift();
     void mainsHum();
     void carrierPhases();
     void picturesLost();
@@ -393,6 +404,7 @@ void Bench::parse(int argc, char **argv, std::string &only)
     };
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--quick")) quick = true;
+        else if (!std::strcmp(argv[i], "--noise-smoothing")) smoothingEverywhere = true;
         else if (!std::strcmp(argv[i], "--card")) tables[0] = true;
         else if (!std::strcmp(argv[i], "--photo")) tables[1] = true;
         else if (!std::strcmp(argv[i], "--other")) tables[2] = true;
@@ -660,7 +672,9 @@ void Bench::conditionsOfTheAir()
                 auto a = base;
                 c.apply(a, unsigned(seed));
                 Receiver rx(11025);
-                rx.setOptions(c.opts);
+                RxOptions opts = c.opts;
+                opts.lmsSmoothing = opts.lmsSmoothing || smoothingEverywhere;
+                rx.setOptions(opts);
                 rx.setLms(c.lms);
                 Result r;
                 for (size_t p = 0; p < a.size() && !r.found; p += 4096) {
@@ -1003,6 +1017,247 @@ void Bench::forcedModes()
         }
 }
 
+// A recording decoded with its mode forced and its header cut off (it starts 0.4 s before the
+// first line, in noise from its start), against the same recording with its header decoded as
+// it comes: the noise a header's leader measures must be measured on the picture itself.
+void Bench::headlessInNoise()
+{
+    std::printf("\n== Forced without a header, in white noise (mean aligned PSNR of seeds %u-%u, dB: with the header /\n"
+                "   forced without it; aim: within 1 dB)\n",
+                seed0, seed1);
+    std::vector<int> modes = {9, 3, 6, 15};
+    if (!pick.empty()) modes = pick;
+    std::vector<double> snrs = {0, 5, 10, 20};
+    if (!snrPick.empty()) snrs = snrPick;
+    RxOptions o; // as vareror-wav decodes a file
+    o.rxBuffer = 1;
+    RxOptions forcedOpts = o;
+    forcedOpts.autoRestart = false;
+    auto forced = [&](const std::vector<float> &a, int m) {
+        Receiver rx(11025);
+        rx.setOptions(forcedOpts);
+        rx.setDrawWhileArriving(false);
+        rx.startScan(m, Receiver::ForcedStart::FirstLine);
+        Result r;
+        const std::vector<float> silence(4096, 0.0f);
+        for (size_t p = 0; p < a.size() + 3 * 11025; p += 4096) {
+            if (p < a.size()) rx.process(a.data() + p, std::min<size_t>(4096, a.size() - p));
+            else rx.process(silence.data(), silence.size());
+            if ((rx.takeEvents() & RxEnded) && !r.found && rx.lastFinished().lines > 0) {
+                r.found = true;
+                r.mode = rx.lastFinished().mode;
+                r.pic = rx.lastFinished().picture;
+            }
+        }
+        return r;
+    };
+    std::printf("%-10s %-6s", "mode", "");
+    for (double snr : snrs) std::printf(" %11.0f dB", snr);
+    std::printf("\n");
+    for (int m : modes)
+        for (int onPhoto = 0; onPhoto < 2; ++onPhoto) {
+            const ModeInfo &mi = modeInfo(m);
+            const RgbImage src = sourceFor(onPhoto ? photo : card, mi);
+            const auto whole = transmission(m, src, 11025); // half a second of silence, the header, the picture
+            const size_t firstLine = size_t((0.5 + mi.headerMs() / 1000) * 11025);
+            const std::vector<float> headless(whole.begin() + long(firstLine - size_t(0.4 * 11025)), whole.end());
+            std::printf("%-10s %-6s", mi.name, onPhoto ? "photo" : "card");
+            bool ok = true;
+            for (double snr : snrs) {
+                double withHeader = 0, without = 0;
+                for (unsigned seed = seed0; seed <= seed1; ++seed) {
+                    auto a = whole, b = headless;
+                    addNoise(a, 11025, snr, seed);
+                    addNoise(b, 11025, snr, seed + 1000);
+                    withHeader += psnrIn(decode(a, 11025, o, 4096, true), m, src) / seedCount;
+                    without += psnrIn(forced(b, m), m, src) / seedCount;
+                }
+                ok = ok && without >= withHeader - 1.0;
+                std::printf("  %5.1f/%5.1f", withHeader, without);
+            }
+            std::printf(" %s\n", ok ? "ok" : "SHORT");
+        }
+}
+
+// One click in a header, clean: a receiver's filter ringing after an impulse (a tone at 2400 Hz
+// dying away over 0.4 ms, its peak 0.5 to 3 times the signal's) or a 5 ms burst of noise through
+// a 1000-2500 Hz band (its RMS half to twice the signal's), at 12 places over the header, its
+// leaders and its bits (s into it). The cost of the worst place: the clean decode less the click's (aim under 0.5 dB).
+void Bench::leaderClicks()
+{
+    std::printf("\n== One click in the header (clean; the worst cost over 12 places, dB: aim under 0.5)\n");
+    std::vector<int> modes = {9, 3, 6, 15};
+    if (!pick.empty()) modes = pick;
+    RxOptions o; // as vareror-wav decodes a file
+    o.rxBuffer = 1;
+    const double places[] = {0.03, 0.12, 0.22, 0.29, 0.34, 0.39, 0.44, 0.49, 0.56, 0.64, 0.74, 0.84};
+    struct Click {
+        const char *name;
+        bool ringing;
+        double size; // of the signal's peak (ringing), of its RMS (burst)
+    };
+    const Click clicks[] = {{"ring 0.5", true, 0.5}, {"ring 1", true, 1}, {"ring 2", true, 2}, {"ring 3", true, 3},
+                            {"burst 0.5", false, 0.5}, {"burst 1", false, 1}, {"burst 2", false, 2}};
+    std::printf("%-10s %-6s %7s", "mode", "", "clean");
+    for (const Click &c : clicks) std::printf(" %9s", c.name);
+    std::printf("\n");
+    for (int m : modes)
+        for (int onPhoto = 0; onPhoto < 2; ++onPhoto) {
+            const ModeInfo &mi = modeInfo(m);
+            const RgbImage src = sourceFor(onPhoto ? photo : card, mi);
+            const auto clean = transmission(m, src, 11025);
+            const double headerAt = 0.5;
+            const double rms = rmsOf(clean, size_t((headerAt + 0.1) * 11025), size_t((headerAt + 0.5) * 11025));
+            const double peak = rms * std::sqrt(2.0);
+            const double p0 = psnrIn(decode(clean, 11025, o, 4096, true), m, src);
+            std::printf("%-10s %-6s %7.1f", mi.name, onPhoto ? "photo" : "card", p0);
+            bool ok = true;
+            for (const Click &c : clicks) {
+                double worst = 0;
+                for (int k = 0; k < int(std::size(places)); ++k) {
+                    auto a = clean;
+                    const size_t at = size_t((headerAt + places[k]) * 11025);
+                    if (c.ringing) {
+                        for (size_t i = 0; i < size_t(0.004 * 11025) && at + i < a.size(); ++i) {
+                            const double t = double(i) / 11025;
+                            a[at + i] += float(c.size * peak * std::exp(-t / 0.0004) * std::cos(2 * M_PI * 2400 * t + k));
+                        }
+                    } else {
+                        std::mt19937 gen(unsigned(300 + k));
+                        std::normal_distribution<double> nd;
+                        std::vector<float> burst(size_t(0.025 * 11025), 0.0f);
+                        const size_t from = size_t(0.010 * 11025), n = size_t(0.005 * 11025);
+                        for (size_t i = from; i < from + n; ++i) burst[i] = float(nd(gen));
+                        burst = bandPassed(burst, 11025, 1000, 2500);
+                        const double r = rmsOf(burst, from, from + n);
+                        for (size_t i = 0; i < burst.size() && at + i < a.size() + from; ++i)
+                            if (at + i >= from) a[at + i - from] += float(burst[i] * c.size * rms / r);
+                    }
+                    worst = std::max(worst, p0 - psnrIn(decode(a, 11025, o, 4096, true), m, src));
+                }
+                ok = ok && worst < 0.5;
+                std::printf(" %9.1f", worst);
+            }
+            std::printf(" %s\n", ok ? "ok" : "SHORT");
+void Bench::noiseSmoothing()
+{
+    // Noise smoothing (the LMS mode) against none, on the noise tables' pictures and SNRs and on
+    // the conditions that reach the picture's reading (mistuned, clipped, filtered, drifting),
+    // both pictures: it must cost none more than 0.3 dB, lose none, and gain where it can. The
+    // real recordings are the outside files (fidelityOnFiles). Mean aligned PSNR of the seeds
+    // where noisy, off / on / on less off.
+    std::vector<double> snrs = {0, 3, 5, 10, 15, 20, 30, 99};
+    if (!snrPick.empty()) snrs = snrPick;
+    std::vector<int> modes = {9, 6, 15, 3, 16};
+    if (!pick.empty()) modes = pick;
+    std::printf("\n== Noise smoothing: off / on / gain (aligned PSNR, dB; seeds %u-%u where noisy; 99: clean)\n", seed0, seed1);
+    auto row = [&](const char *what, int m, const Sent &sent, const std::function<void(std::vector<float> &, unsigned)> &apply,
+                   bool noisy) {
+        double sum[2] = {0, 0};
+        int found[2] = {0, 0};
+        const int seeds = noisy ? seedCount : 1;
+        for (unsigned seed = seed0; seed < seed0 + unsigned(seeds); ++seed) {
+            auto a = sent.signal(m);
+            apply(a, seed);
+            for (int on = 0; on < 2; ++on) {
+                RxOptions o;
+                o.lmsSmoothing = on == 1;
+                const Result r = decode(a, 11025, o);
+                if (r.found && r.mode == m && r.lines >= modeInfo(m).height - 2) ++found[on];
+                sum[on] += psnrIn(r, m, sent.picture);
+            }
+        }
+        const double off = sum[0] / seeds, on = sum[1] / seeds;
+        std::printf("%-10s %-7s %-24s %6.1f %6.1f %+6.2f%s\n", modeInfo(m).name, sent.other ? "other's" : "", what, off, on,
+                    on - off, found[1] < found[0] ? " LOST" : on < off - 0.3 ? " COSTS" : "");
+    };
+    for (int m : modes)
+        for (int k = 0; k < 3; ++k) {
+            const Sent sent = k == 2 ? otherSendersCard(m) : Sent{sourceFor(k == 1 ? photo : card, modeInfo(m))};
+            const char *pic = k == 0 ? "card" : k == 1 ? "photo" : "card";
+            for (double snr : snrs) {
+                char what[64];
+                std::snprintf(what, sizeof what, "%s, %s", pic, snr >= 99 ? "clean" : (std::to_string(int(snr)) + " dB").c_str());
+                row(what, m, sent, [snr](std::vector<float> &a, unsigned seed) { if (snr < 99) addNoise(a, 11025, snr, seed); },
+                    snr < 99);
+            }
+            if (k == 2) continue;
+            char what[64];
+            std::snprintf(what, sizeof what, "%s, tuned +80 Hz", pic);
+            row(what, m, sent, [](std::vector<float> &a, unsigned) { a = shifted(a, 11025, 80); }, false);
+            std::snprintf(what, sizeof what, "%s, -80 Hz, 10 dB", pic);
+            row(what, m, sent, [](std::vector<float> &a, unsigned seed) { a = shifted(a, 11025, -80); addNoise(a, 11025, 10, seed); },
+                true);
+            std::snprintf(what, sizeof what, "%s, clipped 3x", pic);
+            row(what, m, sent, [](std::vector<float> &a, unsigned) { a = overdriven(a, 3.0); }, false);
+            std::snprintf(what, sizeof what, "%s, 300-2700 Hz, 10 dB", pic);
+            row(what, m, sent, [](std::vector<float> &a, unsigned seed) { addNoise(a, 11025, 10, seed); a = bandPassed(a, 11025, 300, 2700); },
+                true);
+            std::snprintf(what, sizeof what, "%s, drift 1 Hz/s", pic);
+            row(what, m, sent, [](std::vector<float> &a, unsigned) { a = drifted(a, 11025, [](double t) { return 1.0 * t; }); },
+                false);
+        }
+    std::printf("   (LOST: a picture smoothing loses; COSTS: more than 0.3 dB down)\n");
+    std::printf("%-36s %8s %8s %8s\n", "file", "off", "on", "gain");
+    struct F { const char *file, *pic; };
+    const F files[] = {{"Martin1_testcard_11025_encA.flac", "testcard_320x256.png"},
+                       {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png"},
+                       {"PD90_testcard_11025_encA.flac", "testcard_320x256.png"},
+                       {"Robot36_photo_11025_encA.flac", "photo_320x240.png"},
+                       {"Robot72_testcard_11025_encB.flac", "testcard_320x240.png"},
+                       {"Robot36_testcard_11025_encB.flac", "testcard_320x240.png"}};
+    for (const F &f : files) {
+        int rate = 0;
+        auto a = readWav(std::string(TEST_SIGNALS_DIR "/") + f.file, rate);
+        a.resize(a.size() + size_t(rate), 0.0f);
+        double p[2];
+        for (int on = 0; on < 2; ++on) {
+            RxOptions o;
+            o.lmsSmoothing = on == 1;
+            const Result r = decode(a, rate, o);
+            p[on] = r.found ? alignedPsnr(r.pic, testPicture(f.pic)) : 0.0;
+        }
+        std::printf("%-36s %8.1f %8.1f %+8.2f%s\n", f.file, p[0], p[1], p[1] - p[0], p[1] < p[0] - 0.3 ? " COSTS" : "");
+    }
+}
+
+void Bench::drift()
+{
+    // The tuning drifting through a picture (a radio warming up): from in tune at the file's
+    // start, at 0.5 to 2 Hz a second either way; both pictures, clean and at 10 dB (mean of the
+    // seeds). Aim: under 3 dB below the same picture in tune.
+    std::printf("\n== Drift from in tune at the start (aligned PSNR, dB; 10 dB: seeds %u-%u)\n", seed0, seed1);
+    const double rates[] = {0, 0.5, 1, 2, -2};
+    std::vector<int> modes = {9, 6, 3, 15, 16};
+    if (!pick.empty()) modes = pick;
+    std::printf("%-10s %-6s %5s", "mode", "pic", "SNR");
+    for (double r : rates) std::printf(" %7.1f", r);
+    std::printf("  (Hz/s)\n");
+    for (int m : modes)
+        for (int k = 0; k < 2; ++k) {
+            const Sent sent{sourceFor(k == 1 ? photo : card, modeInfo(m))};
+            for (double snr : {99.0, 10.0}) {
+                std::printf("%-10s %-6s %5s", modeInfo(m).name, k ? "photo" : "card", snr < 99 ? "10" : "clean");
+                double worst = 0, inTune = 0;
+                for (double r : rates) {
+                    const auto moved = r == 0 ? sent.signal(m) : drifted(sent.signal(m), 11025, [r](double t) { return r * t; });
+                    const int seeds = snr < 99 ? seedCount : 1;
+                    double sum = 0;
+                    for (unsigned seed = seed0; seed < seed0 + unsigned(seeds); ++seed) {
+                        auto a = moved;
+                        if (snr < 99) addNoise(a, 11025, snr, seed);
+                        sum += psnrIn(decode(a, 11025), m, sent.picture);
+                    }
+                    const double p = sum / seeds;
+                    if (r == 0) inTune = p;
+                    else worst = std::max(worst, inTune - p);
+                    std::printf(" %7.1f", p);
+                }
+                std::printf("  %s\n", worst < 3 ? "ok" : "SHORT");
+            }
+        }
+}
+
 void Bench::mainsHum()
 {
     // Mains hum and its harmonics below 1000 Hz (each k-th at 1/k of the fundamental), 26 dB
@@ -1293,7 +1548,7 @@ void Bench::wholeProcess()
     Result r;
     RxOptions o;
     o.rxBuffer = 1;
-    timed("decoding (drawn at the end)", [&] {
+    const double decoding = timed("decoding (drawn at the end)", [&] {
         r = decode(a, rate, o, 4096, true);
         return r.seconds * 1000;
     });
@@ -1305,6 +1560,17 @@ void Bench::wholeProcess()
     });
     const double whole = timed("whole process (vareror-wav decode)", spawned({"decode", wav, out}));
     std::printf("whole process: %.0fx real time%s\n", double(a.size()) / rate / (whole / 1000), failed ? " (FAILED)" : "");
+    // The auto-notch analyses the audio all along, carrier or none: what it costs the receiver,
+    // in process and as a whole process.
+    for (const auto &[lms, flag] : {std::pair{2, "--auto-notch-fast"}, std::pair{3, "--auto-notch-slow"}}) {
+        char label[64];
+        std::snprintf(label, sizeof label, "decoding, auto-notch %s", lms == 2 ? "fast" : "slow");
+        const double in = timed(label, [&] { return decode(a, rate, o, 4096, true, lms).seconds * 1000; });
+        std::snprintf(label, sizeof label, "whole process, auto-notch %s", lms == 2 ? "fast" : "slow");
+        const double process = timed(label, spawned({"decode", flag, wav, out}));
+        std::printf("auto-notch %s: %.2fx the decode's time, %.2fx the whole process's\n", lms == 2 ? "fast" : "slow",
+                    in / decoding, process / whole);
+    }
 }
 
 void Bench::memory()
@@ -1438,6 +1704,95 @@ void Bench::steadyCarriers()
         }
 }
 
+// Carriers among and beside the picture's tones, on our test card and the photo, drawn unlike the
+// table above: as strong as the signal and 10 dB under at 1000 to 2300 Hz, 10 dB under on the
+// leader's tone (1900 Hz), wobbling +-30 Hz over 25 s, drifting 120 Hz over the recording, two at
+// once, starting or stopping inside the picture, and under noise from another generator (a
+// minimal-standard generator's Gaussians, 10 dB in 3 kHz, seed 21: no seed of the other tables).
+// Each carrier's phase starts at a quarter turn, from 1.5 s before the header. Decoded with no
+// notch, the fixed notch at the carrier (the 1750 Hz one of two; the middle of a wobble or
+// drift) and the automatic notch fast and slow. Aligned PSNR, dB; "lost": no picture in the
+// right mode, "part": fewer lines than the mode's.
+void Bench::carriersAcrossTheBand()
+{
+    std::printf("\n== Carriers across the band, on both pictures (aligned PSNR, dB)\n");
+    std::vector<int> modes = {9, 6, 3, 15, 16};
+    if (!pick.empty()) modes = pick;
+    RxOptions o; // as vareror-wav decodes a file
+    o.rxBuffer = 1;
+    struct Tone {
+        double hz, dB, wobbleHz, driftHz;
+    };
+    struct Cond {
+        std::string name;
+        std::vector<Tone> tones;
+        double from = -1, to = 2; // share of the picture (-1: from the start)
+        bool noise = false;
+    };
+    std::vector<Cond> conds = {{"clean", {}}};
+    for (double dB : {0.0, -10.0})
+        for (double hz : {1000.0, 1300.0, 1500.0, 1750.0, 2000.0, 2300.0}) {
+            char b[40];
+            std::snprintf(b, sizeof b, "%.0f Hz %.0f dB", hz, dB);
+            conds.push_back({b, {{hz, dB, 0, 0}}});
+        }
+    conds.push_back({"1900 Hz -10 dB (leader)", {{1900, -10, 0, 0}}});
+    conds.push_back({"1750 Hz -10 dB +-30 Hz", {{1750, -10, 30, 0}}});
+    conds.push_back({"1690-1810 Hz -10 dB", {{1690, -10, 0, 120}}});
+    conds.push_back({"1000+1750 Hz -10 dB", {{1000, -10, 0, 0}, {1750, -10, 0, 0}}});
+    conds.push_back({"1300 Hz -10 dB, starts", {{1300, -10, 0, 0}}, 0.6, 2});
+    conds.push_back({"2000 Hz -10 dB, stops", {{2000, -10, 0, 0}}, -1, 0.6});
+    conds.push_back({"noise 10 dB", {}, -1, 2, true});
+    conds.push_back({"noise, 1750 Hz -10 dB", {{1750, -10, 0, 0}}, -1, 2, true});
+    conds.push_back({"noise, 1300 Hz -10 dB +-30", {{1300, -10, 30, 0}}, -1, 2, true});
+    std::printf("%-10s %-6s %-28s %8s %8s %8s %8s\n", "mode", "pic", "carrier", "none", "notch", "auto fast", "auto slow");
+    auto cell = [](const Result &r, int m, const RgbImage &pic) {
+        char b[16];
+        if (!r.found || r.mode != m) std::snprintf(b, sizeof b, "%8s", "lost");
+        else if (r.lines < modeInfo(m).height) std::snprintf(b, sizeof b, "%4.1f/%-3d", psnrIn(r, m, pic), r.lines);
+        else std::snprintf(b, sizeof b, "%8.1f", psnrIn(r, m, pic));
+        return std::string(b);
+    };
+    for (int m : modes)
+        for (int which = 0; which < 2; ++which) {
+            const RgbImage src = sourceFor(which ? photo : card, modeInfo(m));
+            auto clean = transmission(m, src, 11025);
+            clean.insert(clean.begin(), size_t(1.0 * 11025), 0.0f); // 1.5 s before the header
+            const double headerAt = 1.5;
+            const double rms = rmsOf(clean, size_t((headerAt + 0.1) * 11025), size_t((headerAt + 0.5) * 11025));
+            const double pictureAt = headerAt + modeInfo(m).headerMs() / 1000;
+            const double pictureS = double(clean.size()) / 11025 - pictureAt;
+            for (const Cond &c : conds) {
+                auto a = clean;
+                if (c.noise) {
+                    std::minstd_rand gen(21);
+                    std::normal_distribution<double> nd;
+                    const double sigma = std::sqrt(0.125 / std::pow(10.0, 1.0) * (11025.0 / 2) / 3000.0);
+                    for (float &x : a) x += float(sigma * nd(gen));
+                }
+                for (const Tone &t : c.tones) {
+                    const double amp = std::sqrt(2.0) * rms * std::pow(10.0, t.dB / 20);
+                    double ph = M_PI / 2;
+                    for (size_t i = 0; i < a.size(); ++i) {
+                        const double s = double(i) / 11025, share = (s - pictureAt) / pictureS;
+                        const double hz = t.hz + t.wobbleHz * std::sin(2 * M_PI * s / 25) + t.driftHz * double(i) / double(a.size());
+                        ph += 2 * M_PI * hz / 11025;
+                        if ((c.from < 0 || share >= c.from) && share < c.to) a[i] += float(amp * std::sin(ph));
+                    }
+                }
+                std::printf("%-10s %-6s %-28s", modeInfo(m).name, which ? "photo" : "card", c.name.c_str());
+                double notchHz = 0;
+                for (const Tone &t : c.tones)
+                    if (notchHz == 0 || std::fabs(t.hz - 1750) < 1) notchHz = t.hz + t.driftHz / 2;
+                std::printf(" %s", cell(decode(a, 11025, o, 4096, true), m, src).c_str());
+                std::printf(" %s", notchHz > 0 ? cell(decode(a, 11025, o, 4096, true, 0, notchHz), m, src).c_str() : "       -");
+                std::printf(" %s", cell(decode(a, 11025, o, 4096, true, 2), m, src).c_str());
+                std::printf(" %s\n", cell(decode(a, 11025, o, 4096, true, 3), m, src).c_str());
+                std::fflush(stdout);
+            }
+        }
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -1454,8 +1809,13 @@ int main(int argc, char **argv)
     if (run("echoes")) bench.echoes();
     if (run("overdrive")) bench.overdrivenInput();
     if (run("crashes")) bench.staticCrashes();
+    if (run("clicks")) bench.leaderClicks();
     if (run("forced")) bench.forcedModes();
+    if (run("headless")) bench.headlessInNoise();
     if (run("carriers")) bench.steadyCarriers();
+    if (run("carriers") || run("band")) bench.carriersAcrossTheBand();
+    if (run("smoothing")) bench.noiseSmoothing();
+    if (run("drift")) bench.drift();
     if (run("hum")) bench.mainsHum();
     if (run("phases")) bench.carrierPhases();
     if (run("losses")) bench.picturesLost();

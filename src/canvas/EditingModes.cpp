@@ -104,7 +104,7 @@ void TxCanvas::Option6_Click()
     }
     highlightFrame(f.Shape3);
     modeColours(f.Option6);
-    Command12_Click();
+    endCurrentTool();
     f.Option8->setValue(false);
     f.text().leaveTextMode();
     select(f.Option6);
@@ -127,7 +127,7 @@ void TxCanvas::Option7_Click()
     f.Picture2->setPicture(f.Picture1->Picture());
     highlightFrame(f.Shape3);
     modeColours(f.Option7);
-    Command12_Click();
+    endCurrentTool();
     f.text().leaveTextMode();
     f.Option8->setValue(false);
     select(f.Option7);
@@ -148,7 +148,7 @@ void TxCanvas::Option8_Click()
     text.clearStyledTextWaiting();
     f.Image6->setPicture(f.Picture1->Image());
     if (!f.Option6->value() && !f.Option7->value())
-        Command12_Click();
+        endCurrentTool();
     clearPicInPicOptions();
     switchOff(f.Label32);
     select(f.Option8);
@@ -164,7 +164,7 @@ void TxCanvas::Option8_Click()
     } else {
         text.chooseTextMode();
     }
-    Command12_Click();
+    endCurrentTool();
     text.setTextToDraw({});
 }
 
@@ -199,10 +199,10 @@ void TxCanvas::Label24_Click()
         return;
     }
     if (colour == kToolOffColor) {
-        f.text().Option1_Click();
+        f.text().enterTextMode();
         platform::setBackColor(f.Label24, kPendingColor);
         overlayAngle = 0;
-        Command12_Click();
+        endCurrentTool();
     }
 }
 
@@ -232,7 +232,7 @@ void TxCanvas::Label29_Click()
 void TxCanvas::Label32_Click()
 {
     interfaces::Form& f = form_;
-    f.text().Option1_Click();
+    f.text().enterTextMode();
     if (isOn(f.Label32)) {
         switchOff(f.Label32);
         f.Picture1->setMousePointer(0);
@@ -240,7 +240,7 @@ void TxCanvas::Label32_Click()
     }
     if (isOn(f.Label38))
         Label38_Click();
-    Command12_Click();
+    endCurrentTool();
     if (!f.Option1->value())
         return;
     platform::setBackColor(f.Label32, kPendingColor);
@@ -260,7 +260,7 @@ void TxCanvas::Label38_Click()
         tx->Cls();
         text.dropStyledText();
     }
-    text.Option1_Click();
+    text.enterTextMode();
     if (isOn(f.Label38)) {
         switchOff(f.Label38);
         text.showTextColour(foreColourBeforeFill);
@@ -271,7 +271,7 @@ void TxCanvas::Label38_Click()
     foreColourBeforeFill = tx->ForeColor();
     tx->Cls();
     dragSource = dragNone;
-    Command12_Click();
+    endCurrentTool();
     platform::setBackColor(f.Label38, kPendingColor);
 }
 

@@ -24,8 +24,6 @@ namespace {
 using platform::kHourglass;
 constexpr int kDefaultPointer = 0;
 constexpr double kPiEighth = 3.14159265359 / 8; // one step of the text rotation
-constexpr int kTextTurnedClockwise = 9;
-constexpr int kTextTurnedAnticlockwise = 19;
 
 bool isIdle(const QWidget* set) { return platform::backColor(set) == platform::vbButtonFace; }
 
@@ -97,8 +95,8 @@ void TxCanvas::mirrorPress(int32_t bit)
     }
     // A turned text block is drawn again over the mirrored picture at the angle of its
     // last step: the turn adds a step after it draws.
-    if (txMouseState == kTextTurnedClockwise || txMouseState == kTextTurnedAnticlockwise) {
-        overlayAngle += txMouseState == kTextTurnedClockwise ? -kPiEighth : kPiEighth;
+    if (txMouseState == MouseState::TurnedClockwise || txMouseState == MouseState::TurnedAnticlockwise) {
+        overlayAngle += txMouseState == MouseState::TurnedClockwise ? -kPiEighth : kPiEighth;
         steps.step(QStringLiteral("rotateclockwise"), [&] { f.text().rotateclockwise(); });
         done();
         return;

@@ -25,9 +25,6 @@ namespace {
 constexpr double kPi = 3.14159265359; // the turn's own pi: the steps add up to a whole turn at 16
 constexpr double kStep = kPi / 8;
 constexpr double kWrapAt = 6;
-// What the last turn leaves in the mouse state (see CanvasRoom::mouseState).
-constexpr int kTurnedClockwise = 9;
-constexpr int kTurnedAnticlockwise = 19;
 
 } // namespace
 
@@ -42,16 +39,16 @@ void TxCanvas::turnPicture(bool clockwise)
         return;
     }
     // No events run here: a second press would find the picture half turned.
-    steps.step(QStringLiteral("Command12_Click"), [&] { Command12_Click(); });
+    steps.step(QStringLiteral("end the tool"), [&] { endCurrentTool(); });
     const bool overlays = f.Option6->value();
     const bool picInPic = f.Option7->value();
     if (overlays || picInPic)
         markElementPending();
     // The angle is kept in the direction of the last turn: a change of direction counts
     // it the other way.
-    if (txMouseState == (clockwise ? kTurnedAnticlockwise : kTurnedClockwise))
+    if (txMouseState == (clockwise ? MouseState::TurnedAnticlockwise : MouseState::TurnedClockwise))
         overlayAngle = -overlayAngle;
-    txMouseState = clockwise ? kTurnedClockwise : kTurnedAnticlockwise;
+    txMouseState = clockwise ? MouseState::TurnedClockwise : MouseState::TurnedAnticlockwise;
 
     platform::PictureBox* turned = f.Picture2;
     platform::PictureBox* source = f.Picture3;
@@ -80,7 +77,7 @@ void TxCanvas::turnPicture(bool clockwise)
     overlayAngle += kStep;
     if (overlayAngle >= kWrapAt) {
         overlayAngle = 0;
-        txMouseState = 0;
+        txMouseState = MouseState::None;
     }
 }
 

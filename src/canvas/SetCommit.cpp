@@ -358,7 +358,7 @@ void TxCanvas::Command31_Click()
         endTextDrag();
         markNothingPending();
         platform::setBackColor(f.Label32, kToolOffColor);
-        Command12_Click();
+        endCurrentTool();
         const quint32 state = platform::backColor(f.Command31);
         QImage restored;
         if (state == kTakenBack) {

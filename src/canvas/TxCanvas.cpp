@@ -78,18 +78,18 @@ void cover(platform::PictureBox* box, const QImage& picture)
 
 void TxCanvas::coverTxScreen(const QImage& picture) { cover(form_.Picture1, picture); }
 
-void TxCanvas::putCleanPictureAside()
-{
-    platform::PictureBox* work = form_.Picture3;
-    work->setBoxSize(int(kTxWidth), int(kTxHeight));
-    cover(work, form_.Image6->Picture());
-}
-
-void TxCanvas::takeCleanPictureBack() { setCleanPicture(form_.Picture3->Picture()); }
-
-void TxCanvas::scaleToTxPicture(platform::StepRunner& steps)
+bool TxCanvas::fitToLayout(platform::StepRunner& steps)
 {
     interfaces::Form& f = form_;
+    steps.step(QStringLiteral("Picture3"), [&] {
+        f.Picture3->setBoxSize(int(kTxWidth), int(kTxHeight));
+        cover(f.Picture3, f.Image6->Picture());
+    });
+    steps.step(QStringLiteral("end the tool"), [&] { endCurrentTool(); });
+    if (f.qso().makingHeader())
+        return false;
+    steps.step(QStringLiteral("Image6"), [&] { keepScreenAsClean(); });
+    f.qso().closeHeaderPanels(steps);
     steps.step(QStringLiteral("Picture1"), [&] {
         f.Picture1->setScaleWidth(kTxWidth);
         cover(f.Picture1, f.Image6->Picture());
@@ -98,6 +98,10 @@ void TxCanvas::scaleToTxPicture(platform::StepRunner& steps)
         f.Picture2->setScaleWidth(kTxWidth);
         cover(f.Picture2, f.Picture2->Picture());
     });
+    steps.step(QStringLiteral("Image13"), [&] { keepTakeBackCopy(); });
+    steps.step(QStringLiteral("Image14"), [&] { keepChangedCopy(); });
+    steps.step(QStringLiteral("Image6 clean"), [&] { setCleanPicture(f.Picture3->Picture()); });
+    return true;
 }
 
 void TxCanvas::resetDrawnExtent()
@@ -122,11 +126,13 @@ void TxCanvas::startToolDefaults()
 // goes; in Text mode also an armed shape, a placed call sign, the press of the size
 // buttons and the freehand box. About thirty handlers call it before they start something
 // new, so an error inside is logged and ends only this call.
-void TxCanvas::Command12_Click()
+void TxCanvas::Command12_Click() { endCurrentTool(); }
+
+void TxCanvas::endCurrentTool()
 {
     interfaces::Form& f = form_;
     emit toolEnded();
-    platform::StepRunner guard(QStringLiteral("Command12_Click"));
+    platform::StepRunner guard(QStringLiteral("end the tool"));
     guard.step(QStringLiteral("end of tool"), [&] {
         platform::PictureBox* tx = f.Picture1;
         if (!f.Option1->value()) {
@@ -182,10 +188,10 @@ void TxCanvas::Command13_Click()
     if (!f.Frame2->isHidden())
         intake.Command20_Click();
     platform::setBackColor(f.Label24, kToolOffColor);
-    if (f.Command35->text() == QLatin1String("Exit"))
-        f.qso().Command35_Click();
-    if (f.Command37->text() == QLatin1String("Exit"))
-        f.qso().Command37_Click();
+    {
+        platform::StepRunner steps(QStringLiteral("Command13_Click"));
+        f.qso().closeHeaderBoxOffers(steps);
+    }
     if (!f.Frame9->isHidden()) {
         intake.closeAdjustPanel();
         f.Text1->setFocus();
@@ -195,12 +201,12 @@ void TxCanvas::Command13_Click()
     intake.placeAdjustPanel();
     f.engine().clearReceivedCopy();
     if (f.Option6->value() || f.Option7->value())
-        f.text().Option1_Click();
+        f.text().enterTextMode();
     platform::doEvents();
     platform::setBackColor(f.Label24, kToolOffColor);
     if (!f.Frame7->isHidden())
         f.qso().Command36_Click();
-    Command12_Click();
+    endCurrentTool();
     f.Image13->setPicture(f.Picture1->Image());
     intake.startAdjusting(f.Picture1->Image());
 }
@@ -311,7 +317,7 @@ void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
         return;
 
     overlayAngle = 0;
-    txMouseState = 0;
+    txMouseState = MouseState::None;
     platform::StepRunner steps(QStringLiteral("Picture1_DragDrop"));
     if (headerBoxDragged > 0) {
         headerDrop(y);
@@ -319,7 +325,7 @@ void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
     }
     if (!makingHeader())
         steps.step(QStringLiteral("Image13"), [&] { f.Image13->setPicture(tx->Picture()); });
-    steps.step(QStringLiteral("Command12_Click"), [&] { Command12_Click(); });
+    steps.step(QStringLiteral("end the tool"), [&] { endCurrentTool(); });
     steps.step(QStringLiteral("Command31"), [&] { platform::setBackColor(f.Command31, platform::vbWhite); });
     if (f.Option1->value() && isOn(f.Label38)) {
         colorFillDrop(x, y);
@@ -350,7 +356,7 @@ void TxCanvas::headerDrop(double y)
     platform::StepRunner steps(QStringLiteral("header drop"));
     const int box = headerBoxDragged;
     steps.step(QStringLiteral("Image13"), [&] { f.Image13->setPicture(tx->Image()); });
-    steps.step(QStringLiteral("Command12_Click"), [&] { Command12_Click(); });
+    steps.step(QStringLiteral("end the tool"), [&] { endCurrentTool(); });
     tx->setAutoRedraw(true);
     steps.step(QStringLiteral("header"), [&] {
         const bool atTop = y < 200;

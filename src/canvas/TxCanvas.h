@@ -67,7 +67,7 @@ class TxCanvas : public QObject, public interfaces::CanvasRoom {
 public:
     explicit TxCanvas(interfaces::Form& form);
 
-    // The editing modes (Text's switch is the text tools' Option1_Click). Each discards
+    // The editing modes (Text's switch is the text tools' enterTextMode). Each discards
     // what was pending, ends the current tool, marks its own frame and button and leaves
     // exactly one of the four option buttons set; a switch also runs as a routine.
     void Option6_Click(); // "Overlays" (Ctrl+O)
@@ -93,8 +93,9 @@ public:
     void Command47_Click();
     // "OOPS!!": takes the last change back; pressed again, brings it back.
     void Command31_Click();
-    // "Undo", and the routine that ends whatever tool or element is in progress.
-    void Command12_Click() override;
+    // "Undo": ends whatever tool or element is in progress.
+    void Command12_Click();
+    void endCurrentTool() override;
     // Opens and closes the picture-adjust panel over the TX picture (on the RX tab over
     // the received picture); every press first closes the browser, crop and header panels.
     void Command13_Click() override;
@@ -208,9 +209,7 @@ public:
     void restoreCleanPicture() override;
     void startTakeBackFrom(const QImage& picture) override;
     void coverTxScreen(const QImage& picture) override;
-    void putCleanPictureAside() override;
-    void takeCleanPictureBack() override;
-    void scaleToTxPicture(platform::StepRunner& steps) override;
+    bool fitToLayout(platform::StepRunner& steps) override;
     // The pending overlay or picture-in-picture from Picture3 onto Picture1's persistent
     // layer, scaled, turned and keyed by the placement state below; `addend` is added to
     // rotateFlags (0 / 1 while pending in Pic in Pic / Overlays, 2 / 3 at the commit).
@@ -239,8 +238,8 @@ public:
     void setElementY(float y) override { textY = y; }
     double elementAngle() const override { return overlayAngle; }
     void setElementAngle(double degrees) override { overlayAngle = degrees; }
-    int mouseState() const override { return txMouseState; }
-    void setMouseState(int state) override { txMouseState = state; }
+    MouseState mouseState() const override { return txMouseState; }
+    void setMouseState(MouseState state) override { txMouseState = state; }
     bool shapeChosen() const override;
     void setPatternFillColour(qint32 colour) override { fillColour_ = colour; }
     QString setAsideDrawingColour() const override { return savedColor; }
@@ -307,7 +306,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
-    // Command12_Click has run (the current tool was ended).
+    // endCurrentTool has run (the current tool was ended).
     void toolEnded();
 
 private:
@@ -439,7 +438,7 @@ private:
     float textY = 0;
     double overlayScale = 0;      // width of the pending overlay; its height is 4/5 of it
     double overlayAngle = 0;      // overlay rotation in degrees (text rotation in Text mode)
-    int txMouseState = 0;         // 101 while a crop rectangle is drawn
+    MouseState txMouseState = MouseState::None;
 
     interfaces::Form& form_;
     bool redrawWaiting_ = false; // Timer2's tick waits for its finishing redraw

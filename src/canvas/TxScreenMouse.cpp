@@ -27,7 +27,6 @@ namespace {
 constexpr int kLeft = 1;
 constexpr int kRight = 2;
 constexpr int kCrossPointer = 2;
-constexpr int kCropState = 101; // txMouseState while the crop rectangle is drawn
 constexpr int kHatchFill = 5;   // FillStyle: downward diagonal hatch
 
 // The draw thickness box read as the pen width: a number is taken within the slider's
@@ -148,7 +147,7 @@ void TxCanvas::Picture1_MouseDown(int button, int, double x, double y)
     if (f.Option1->value() && text.styledTextWaiting())
         tx->setPicture(f.Image6->Picture());
     if (isOn(f.Label24)) {
-        txMouseState = kCropState;
+        txMouseState = MouseState::Cropping;
         textX = float(x);
         textY = float(y);
         tx->setDrawWidth(2);
@@ -222,7 +221,7 @@ void TxCanvas::rightPressOnTxScreen()
     if (dragSource == dragShapeTool) {
         f.VScroll4->hide();
         tx->Cls();
-        Command12_Click();
+        endCurrentTool();
         f.Text1->setFocus();
         return;
     }
@@ -333,7 +332,7 @@ void TxCanvas::Picture1_MouseMove(int button, int, double x, double y)
         f.Text1->setFocus();
         return;
     }
-    if (isOn(f.Label24) && left && txMouseState == kCropState) {
+    if (isOn(f.Label24) && left && txMouseState == MouseState::Cropping) {
         cropRubberBand(x, y);
         return;
     }

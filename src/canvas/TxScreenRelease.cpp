@@ -115,7 +115,7 @@ void TxCanvas::cropRelease(double x, double y)
     tx->setAutoRedraw(true);
     tx->PaintPicture(before, 0, 0, kTxWidth, kTxHeight, left, top, right - left, bottom - top);
     tx->setAutoRedraw(false);
-    txMouseState = 0;
+    txMouseState = MouseState::None;
     tx->setPicture(tx->Image());
     f.Image6->setPicture(tx->Image());
     platform::setBackColor(f.Label24, kToolOffColor);

@@ -71,7 +71,7 @@ void Capture::acquire_Click()
     platform::PictureBox* tx = f.Picture1;
     auto& canvas = f.canvas();
     platform::StepRunner steps(QStringLiteral("acquire_Click"));
-    steps.step(QStringLiteral("Command12_Click"), [&] { canvas.Command12_Click(); });
+    steps.step(QStringLiteral("end the tool"), [&] { canvas.endCurrentTool(); });
     QImage scanned;
     try {
         QString device = scannerSource_;

@@ -377,7 +377,7 @@ void EngineControl::endOfTransmission(platform::StepRunner& steps)
 {
     platform::setBackColor(form_.Command3, IdleColour);
     resetProgressMarkers();
-    steps.step(QStringLiteral("end the tool"), [&] { form_.canvas().Command12_Click(); });
+    steps.step(QStringLiteral("end the tool"), [&] { form_.canvas().endCurrentTool(); });
     bool sent = true;
     steps.step(QStringLiteral("sent"), [&] { sent = QByteArray(engine_.vrrGetOption("txsent")) != "0"; });
     if (skipTxArchive_ == 0 && !sent)

@@ -141,7 +141,7 @@ void Intake::Command38_Click()
         adjustOnRx_ = 0;
     }
     closeAdjustPanel();
-    canvas.setMouseState(0);
+    canvas.setMouseState(interfaces::CanvasRoom::MouseState::None);
     canvas.setElementAngle(0);
     f.text().clearSharedCounter();
     steps.step(QStringLiteral("File2"), [&] { f.File2->Refresh(); });
@@ -184,7 +184,7 @@ void Intake::Command27_Click()
     adjustOnRx_ = 0;
     closeAdjustPanel();
     auto& canvas = f.canvas();
-    canvas.setMouseState(0);
+    canvas.setMouseState(interfaces::CanvasRoom::MouseState::None);
     canvas.setElementAngle(0);
     f.text().clearSharedCounter();
 }

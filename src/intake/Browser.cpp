@@ -115,10 +115,7 @@ void Intake::Command20_Click()
     platform::StepRunner steps(QStringLiteral("Command20_Click"));
     steps.stepIf(QStringLiteral("message pane"), [&] { return interfaces::isOn(form.Command8); },
                  [&] { form.text().Command8_Click(); });
-    steps.stepIf(QStringLiteral("large header boxes"), [&] { return form.Command35->text() == QLatin1String("Exit"); },
-                 [&] { form.qso().Command35_Click(); });
-    steps.stepIf(QStringLiteral("small header boxes"), [&] { return form.Command37->text() == QLatin1String("Exit"); },
-                 [&] { form.qso().Command37_Click(); });
+    form.qso().closeHeaderBoxOffers(steps);
 
     if (form.Command20->text() == QLatin1String("Load Pic")) {
         steps.step(QStringLiteral("button on"), [&] {
@@ -216,9 +213,9 @@ void Intake::Dir1_Change()
     steps.step(QStringLiteral("File1"), [&] { form.File1->setPath(form.Dir1->Path()); });
     clearBrowserSlots();
     auto& canvas = form.canvas();
-    const bool showPage = canvas.mouseState() == 107;
+    const bool showPage = canvas.mouseState() == interfaces::CanvasRoom::MouseState::BrowserPageWaits;
     if (showPage) {
-        canvas.setMouseState(0);
+        canvas.setMouseState(interfaces::CanvasRoom::MouseState::None);
         steps.step(QStringLiteral("refresh"), [&] { form.File1->Refresh(); });
     }
     // The new folder's first file is selected, so that " >>>> Next 4" (or a fit mode)
@@ -708,7 +705,7 @@ void Intake::quickDirClick(int n)
     interfaces::Form& form = form_;
     auto& canvas = form.canvas();
     const int element = QuickDirElement[n];
-    canvas.setMouseState(0);
+    canvas.setMouseState(interfaces::CanvasRoom::MouseState::None);
     currentQuickDir_ = n;
     resetDirCaptions();
     platform::CommandButton* button = form.quickDirButton(n);
@@ -725,7 +722,7 @@ void Intake::quickDirClick(int n)
         clearBrowserSlots();
         form.File1->setListIndex(settingNumber(quickDirPages_[n]));
         Label13_Click();
-        canvas.setMouseState(107);
+        canvas.setMouseState(interfaces::CanvasRoom::MouseState::BrowserPageWaits);
     } catch (const std::exception& e) {
         qInfo("quick directory %d: %s", n, e.what());
     }

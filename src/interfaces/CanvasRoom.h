@@ -14,8 +14,9 @@ public:
     // it was not set.
     static void select(platform::OptionButton* option);
 
-    // "Undo", and the routine that ends whatever tool or element is in progress.
-    virtual void Command12_Click() = 0;
+    // Ends whatever tool or element is in progress (what "Undo" does): what is drawn over
+    // the committed picture goes; in Text mode also an armed shape, a placed call sign.
+    virtual void endCurrentTool() = 0;
     // Opens and closes the picture-adjust panel (every press first closes the browser,
     // crop and header panels).
     virtual void Command13_Click() = 0;
@@ -73,14 +74,15 @@ public:
     // The TX screen covered with `picture`, stretched over the whole of it, and committed
     // (the exit leaves the splash there, which the picture store keeps).
     virtual void coverTxScreen(const QImage& picture) = 0;
-    // The start-up's layout: the clean picture put aside in the work buffer (at the TX
-    // picture's size) while Undo and the header panels run, and taken back afterwards; the
-    // TX screen and the overlay buffer as many units wide as the TX picture, their content
-    // drawn anew at that scale (the screen from the clean picture, the buffer from its own
-    // picture), each a step of `steps`.
-    virtual void putCleanPictureAside() = 0;
-    virtual void takeCleanPictureBack() = 0;
-    virtual void scaleToTxPicture(platform::StepRunner& steps) = 0;
+    // The TX screen fitted to the window's layout, each a step of `steps`: the clean picture
+    // put aside in the work buffer (at the TX picture's size) while the tool in progress is
+    // ended; unless a header is being made (which keeps the window as it is: the answer is
+    // false, and nothing more happens), the screen as it shows becomes the clean picture,
+    // the header panels close, the TX screen and the overlay buffer become as many units
+    // wide as the TX picture with their content drawn anew at that scale (the screen from
+    // the clean picture, the buffer from its own picture), the take-back copies start
+    // equal to the screen and the clean picture put aside comes back.
+    virtual bool fitToLayout(platform::StepRunner& steps) = 0;
     // The TX picture (in Text or Draw mode) or the pending overlay or picture-in-picture (in
     // their modes) turned 22.5 degrees clockwise or anticlockwise further, from its unturned
     // copy, the clean picture; with the adjust panel open its Accept instead. The text
@@ -129,11 +131,17 @@ public:
     // The pending overlay's turn in degrees (the text's turn in Text mode).
     virtual double elementAngle() const = 0;
     virtual void setElementAngle(double degrees) = 0;
-    // What the last press on the TX screen or a tool left going: 101 while a crop
-    // rectangle is drawn, 9 / 19 after the text was turned clockwise / anticlockwise, 107
-    // while the browser's page change waits; 0 for nothing.
-    virtual int mouseState() const = 0;
-    virtual void setMouseState(int state) = 0;
+    // What the last press on the TX screen or a tool left going. One state at a time: a
+    // later press or tool replaces whatever was left.
+    enum class MouseState {
+        None = 0,
+        TurnedClockwise = 9,       // the text or picture was turned clockwise
+        TurnedAnticlockwise = 19,  // ... anticlockwise
+        Cropping = 101,            // a crop rectangle is drawn
+        BrowserPageWaits = 107,    // a quick directory placed the browser: its page waits
+    };
+    virtual MouseState mouseState() const = 0;
+    virtual void setMouseState(MouseState state) = 0;
     // The Things list names a shape that is armed for SET rather than drawn at once.
     virtual bool shapeChosen() const = 0;
     // The colour Pattern Fill paints, as a swatch picks it.

@@ -2,7 +2,7 @@
 // The hub the rooms hold instead of the main window: the window's controls by their
 // designer names (FormControls), the window's own services, its other windows, and each
 // room's interface. shell::FormMain implements it and wires the rooms in; a room's code
-// keeps its spelling: form.canvas().Command12_Click() reaches the canvas through
+// keeps its spelling: form.canvas().endCurrentTool() reaches the canvas through
 // CanvasRoom. (FormMain's own accessors of the same names give the shell the concrete
 // controllers.)
 
@@ -37,6 +37,9 @@ public:
     virtual void setMousePointer(int pointer) = 0;
     // Text1 as the log view's listing (taller) or as the text to place.
     virtual void setText1Listing(bool listing) = 0;
+    // The window's scrolled view moved so that `control` shows, the whole of it as far as
+    // the view holds it.
+    virtual void showInView(QWidget& control) = 0;
 
     // The other windows. Touching one loads it (hidden) when it is not loaded yet.
     virtual engine::FormRXfloat& formRXfloat() = 0;

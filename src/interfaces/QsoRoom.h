@@ -5,6 +5,7 @@
 #include <QString>
 
 class QImage;
+namespace platform { class StepRunner; }
 
 namespace interfaces {
 
@@ -20,9 +21,13 @@ public:
     virtual void Command36_Click() = 0;
     // Header making is on.
     virtual bool makingHeader() const = 0;
-    // Header making left with the header boxes' panel as it is: the TX picture from before
-    // it given back (when one was kept) and committed, both header menu items unticked.
-    virtual void leaveHeaderMaking() = 0;
+    // The large and the small header boxes, where either is offered, taken away again (each
+    // a step of `steps`).
+    virtual void closeHeaderBoxOffers(platform::StepRunner& steps) = 0;
+    // The header panels closed for a new layout, each a step of `steps`: the boxes offered
+    // taken away, and a header panel still open left with the TX picture from before header
+    // making given back (when one was kept) and committed, both header menu items unticked.
+    virtual void closeHeaderPanels(platform::StepRunner& steps) = 0;
     // Header box `box` (4 to 12) shows `picture` (the start-up gives each the one the picture
     // store kept).
     virtual void restoreHeaderBox(int box, const QImage& picture) = 0;

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 
 class QPixmap;
 
@@ -11,8 +12,9 @@ namespace interfaces {
 
 class TextRoom {
 public:
-    // "Text": the editing mode of the text element.
-    virtual void Option1_Click() = 0;
+    // The editing mode of the text element entered, as "Text" does: what the other modes
+    // left pending goes and the text tools' frame is highlighted.
+    virtual void enterTextMode() = 0;
     // The Text mode's button is the text tools' to write: set off as another mode comes
     // on (no handler runs); chosen as a handler's assignment does (its click runs only
     // when it was not set); its back colour that of the current mode or of one that is off.
@@ -69,18 +71,24 @@ public:
     virtual void showVerticalSizeBar(bool shown) = 0;
     // `colour` as the text colour: the TX screen's fore colour and its indicator.
     virtual void showTextColour(uint32_t colour) = 0;
-    // The text box is the contact log's listing while the log view is on, and only the
-    // text tools write it: lent (read-only, its font put aside; the contact room keeps its
-    // text), its listing begun (emptied, in the listing's small face), set or added to
-    // (the caret at the end), and given back with `text` (its font as it was, writable,
-    // the caret at the start). The caret is put at the end of what the box holds when a
-    // listing ends, also of the text given back where the view went off during it.
-    virtual void lendTextBox() = 0;
-    virtual void beginListing() = 0;
-    virtual void setListing(const QString& text) = 0;
-    virtual void addToListing(const QString& text) = 0;
-    virtual void giveTextBoxBack(const QString& text) = 0;
-    virtual void textBoxCaretToEnd() = 0;
+    // The text box lent to the contact log as its listing while the log view is on: only
+    // the text tools write the box, and the loan lasts as long as this object. Lending puts
+    // the box's text and font aside, makes it read-only and as tall as a listing takes;
+    // the end of the loan gives them back (its usual height, its font and text as they
+    // were, writable, the caret at the start). A listing begun empties the box, shows it
+    // in the listing's small face and scrolls it into the window's view; set or added to,
+    // the caret stays at its end, and so it is once the listing has ended, also on the
+    // text given back when the loan ends before the listing does.
+    class TextBoxLoan {
+    public:
+        virtual ~TextBoxLoan() = default;
+        virtual void beginListing() = 0;
+        virtual void setListing(const QString& text) = 0;
+        virtual void addToListing(const QString& text) = 0;
+        virtual qsizetype listingSize() const = 0;
+        virtual void endListing() = 0;
+    };
+    virtual std::unique_ptr<TextBoxLoan> lendTextBox() = 0;
     // The line step of the last print in pixels; setting it sets the size bar's copy too.
     virtual double textLineStep() const = 0;
     virtual void setTextLineStep(double step) = 0;

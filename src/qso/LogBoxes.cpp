@@ -49,11 +49,8 @@ bool Qso::logViewOn() const
 
 void Qso::logViewOff()
 {
-    interfaces::Form& f = form_;
-    platform::StepRunner steps(QStringLiteral("log view off"));
-    platform::setBackColor(f.Label48, interfaces::kStateOff);
-    steps.step(QStringLiteral("Text1 height"), [&] { f.setText1Listing(false); });
-    f.text().giveTextBoxBack(stationRecord_[6]);
+    platform::setBackColor(form_.Label48, interfaces::kStateOff);
+    listing_.reset();
 }
 
 void Qso::showReceivedCall(const QString& call) { form_.Text3->setText(call); }
@@ -69,7 +66,6 @@ void Qso::Text3_Change()
     platform::StepRunner steps(QStringLiteral("Text3_Change"));
     if (logViewOn())
         logViewOff();
-    steps.step(QStringLiteral("Text1 height"), [&] { f.setText1Listing(false); });
     f.text().clearEditState();
     const QString typed = f.Text3->text();
     const QString call = upperKeepingPositions(typed);
@@ -111,7 +107,6 @@ void Qso::Text3_DragDrop()
     interfaces::Form& f = form_;
     if (f.canvas().dragSourceCode() != interfaces::dragCallSign)
         return;
-    f.setText1Listing(false);
     f.Text3->setText(QString());
     f.Text4->setText(QString());
     logEntryFound_ = 0;
@@ -223,19 +218,20 @@ void Qso::Label48_Click()
         logViewOff();
         return;
     }
-    // Text1's text (here) and font (by the text tools) are put aside before events run: a
-    // change of the call-sign box in between turns the view off again and gives them back.
-    stationRecord_[6] = f.Text1->text();
-    f.text().lendTextBox();
+    // The text box is lent before events run: a change of the call-sign box in between
+    // turns the view off again and ends the loan.
+    listing_ = f.text().lendTextBox();
     platform::setBackColor(f.Label48, interfaces::kStateOn);
-    f.setText1Listing(true);
     platform::doEvents();
-    if (!logViewOn())
+    if (!logViewOn() || !listing_)
         return;
-    f.text().beginListing();
+    listing_->beginListing();
+    if (!listing_)
+        return;
     logSearchTerms_ = QStringList{upperKeepingPositions(f.Text3->text())};
     wildlogsearch();
-    f.text().textBoxCaretToEnd();
+    if (listing_)
+        listing_->endListing();
     f.Text3->setFocus();
 }
 
@@ -244,30 +240,34 @@ void Qso::Label48_Click()
 void Qso::wildlogsearch()
 {
     interfaces::Form& f = form_;
-    interfaces::TextRoom& listing = f.text();
     const int run = lookUps_;
     logSearchTerms_ = searchTerms(logSearchTerms_.value(0));
     // The heading's own line end is a lone CR in the listing of earlier versions, which a
     // text box does not show as one; the listed lines' line ends follow it.
-    listing.setListing(QStringLiteral("Matches for:-    ") + f.Text3->text());
+    listing_->setListing(QStringLiteral("Matches for:-    ") + f.Text3->text());
+    // Each change of the listing lets the box's handlers run, which may end the view.
+    auto add = [this](const QString& text) {
+        if (listing_)
+            listing_->addToListing(text);
+    };
     int listed = 0;
     qsizetype from = 0;
     for (;;) {
         const auto line = contactLog_.nextMatch(logSearchTerms_, from);
         if (!line) {
-            listing.addToListing(listed == 0 ? QStringLiteral("\r\n\r\n  ---no matches found---")
-                                             : QStringLiteral("\r\n\r\n  ---no more matches---"));
+            add(listed == 0 ? QStringLiteral("\r\n\r\n  ---no matches found---")
+                            : QStringLiteral("\r\n\r\n  ---no more matches---"));
             break;
         }
         logHitLine_ = *line;
-        listing.addToListing(QStringLiteral("\r\n\r\n") + logHitLine_);
+        add(QStringLiteral("\r\n\r\n") + logHitLine_);
         ++listed;
-        if (f.Text1->text().size() > kListingLimit) {
-            listing.addToListing(QStringLiteral("\r\n\r\n---Text box full. List to big to show more---"));
+        if (listing_ && listing_->listingSize() > kListingLimit) {
+            add(QStringLiteral("\r\n\r\n---Text box full. List to big to show more---"));
             break;
         }
         platform::doEvents();
-        if (lookUps_ != run || !logViewOn())
+        if (lookUps_ != run || !logViewOn() || !listing_)
             break;
     }
     f.setMousePointer(0);

@@ -85,11 +85,25 @@ void Qso::giveBackTxPicture()
     canvas.commitTxScreen();
 }
 
-void Qso::leaveHeaderMaking()
+void Qso::closeHeaderBoxOffers(platform::StepRunner& steps)
 {
-    giveBackTxPicture();
-    form_.makeheader->setChecked(false);
-    form_.makeheader16->setChecked(false);
+    interfaces::Form& form = form_;
+    steps.stepIf(QStringLiteral("large header boxes"), [&] { return form.Command35->text() == kExit; },
+                 [&] { Command35_Click(); });
+    steps.stepIf(QStringLiteral("small header boxes"), [&] { return form.Command37->text() == kExit; },
+                 [&] { Command37_Click(); });
+}
+
+void Qso::closeHeaderPanels(platform::StepRunner& steps)
+{
+    closeHeaderBoxOffers(steps);
+    // The header panel still open: the TX picture from before header making comes back
+    // (when one was kept: an empty one would blank the screen).
+    steps.stepIf(QStringLiteral("header panel"), [&] { return !form_.Frame7->isHidden(); }, [&] {
+        giveBackTxPicture();
+        form_.makeheader->setChecked(false);
+        form_.makeheader16->setChecked(false);
+    });
 }
 
 void Qso::restoreHeaderBox(int box, const QImage& picture)
@@ -144,7 +158,7 @@ void Qso::makeHeader(bool large)
     if (large && form.Command20->text() == QLatin1String("Exit Pic"))
         form.intake().Command20_Click();
     form.Picture1->setScaleWidth(kTxWidth);
-    form.canvas().Command12_Click();
+    form.canvas().endCurrentTool();
     form.makeheader->setChecked(large);
     form.makeheader16->setChecked(!large);
     if (large && keep)
@@ -182,7 +196,7 @@ void Qso::headerLoadButton(bool large)
     platform::CommandButton* own = large ? form.Command35 : form.Command37;
     platform::CommandButton* other = large ? form.Command37 : form.Command35;
     auto& canvas = form.canvas();
-    canvas.Command12_Click();
+    canvas.endCurrentTool();
     canvas.setDraggedHeaderBox(0);
     canvas.setDragSource(interfaces::dragNone);
     if (makingHeader()) {

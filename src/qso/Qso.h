@@ -2,6 +2,7 @@
 // Headers, QSL block, call-sign box, log and mug shots.
 
 #include "interfaces/QsoRoom.h"
+#include "interfaces/TextRoom.h"
 #include "qso/ContactLog.h"
 
 #include <QObject>
@@ -65,7 +66,8 @@ public:
     // The TX picture from before header making, committed; nothing kept (no header was
     // made this run) leaves the screen as it is.
     void giveBackTxPicture();
-    void leaveHeaderMaking() override;
+    void closeHeaderBoxOffers(platform::StepRunner& steps) override;
+    void closeHeaderPanels(platform::StepRunner& steps) override;
     void restoreHeaderBox(int box, const QImage& picture) override;
 
     // ---- what the settings file and the setup dialog keep ----
@@ -151,7 +153,9 @@ private:
     ContactLog contactLog_;
     // Station and header values the settings carry (2 to 5); 6 holds Text1's text while
     // the log view or a QSL build has put it aside.
-    QString stationRecord_[7]; // 2 call sign, 3 frequency or band, 4 report, 5 "LCL"/"UTC"
+    QString stationRecord_[6]; // 2 call sign, 3 frequency or band, 4 report, 5 "LCL"/"UTC"
+    // The text box, lent as the log view's listing while the view is on.
+    std::unique_ptr<interfaces::TextRoom::TextBoxLoan> listing_;
     QVariant headerFlag_;
     QVariant headerNumber_;    // 4 to 21
     QVariant utcOffset_;       // hours; 0.5 is 30 minutes

@@ -84,11 +84,11 @@ void Qso::Label54_Click()
 {
     interfaces::Form& f = form_;
     platform::StepRunner steps(QStringLiteral("Label54_Click"));
-    steps.step(QStringLiteral("Text mode"), [&] { f.text().Option1_Click(); });
+    steps.step(QStringLiteral("Text mode"), [&] { f.text().enterTextMode(); });
     f.text().setTextBackground(0);
     if (logViewOn())
         return;
-    steps.step(QStringLiteral("Command12_Click"), [&] { f.canvas().Command12_Click(); });
+    steps.step(QStringLiteral("end the tool"), [&] { f.canvas().endCurrentTool(); });
     steps.step(QStringLiteral("Image13"), [&] { f.canvas().keepTakeBackCopy(); });
     f.Text15->setText(f.Text3->text());
     f.Frame5->show();
@@ -129,7 +129,6 @@ void Qso::Command32_Click()
     if (logViewOn())
         return;
     platform::doEvents();
-    stationRecord_[6] = f.Text1->text();
     qslBlock();
 }
 
@@ -236,9 +235,9 @@ void Qso::dateStamp()
     platform::PictureBox* tx = f.Picture1;
     platform::StepRunner steps(QStringLiteral("date stamp"));
 
-    steps.step(QStringLiteral("Text mode"), [&] { text.Option1_Click(); });
+    steps.step(QStringLiteral("Text mode"), [&] { text.enterTextMode(); });
     text.setTextBackground(0);
-    steps.step(QStringLiteral("Command12_Click"), [&] { canvas.Command12_Click(); });
+    steps.step(QStringLiteral("end the tool"), [&] { canvas.endCurrentTool(); });
     steps.step(QStringLiteral("Image13"), [&] { canvas.keepTakeBackCopy(); });
     const FontAside font(tx);
 

@@ -2,7 +2,7 @@
 // The main window. Its controls keep their designer names, as members (interfaces::
 // FormControls) and as object names. Each room's controller is built here and wired to
 // the hub the rooms hold (interfaces::Form): through it a room reaches another by that
-// room's interface, form.canvas().Command12_Click(). The accessors below, of the same
+// room's interface, form.canvas().endCurrentTool(). The accessors below, of the same
 // names, give the shell the concrete controllers.
 
 #include "interfaces/Form.h"
@@ -77,6 +77,9 @@ public:
 
     // Text1 as the log view's listing (taller) or as the text to place.
     void setText1Listing(bool listing) override;
+    // The whole of a control in the window's view, as far as the view holds it: a control
+    // larger than the view shows from its top-left corner.
+    void showInView(QWidget& control) override;
 
     // Prints the TX picture on one page of the printer chosen in the printer dialog,
     // 11485 x 9372 twips at the page's top-left corner; a cancelled dialog prints nothing.
@@ -144,7 +147,6 @@ private:
     void buildMessagePane(QWidget* parent);
     void connectTextHandlers();
     void placeQslPanel();
-    void scrollIntoView(QWidget* panel);
 
     platform::Ui& ui_;
     QScrollArea* scroll_ = nullptr;

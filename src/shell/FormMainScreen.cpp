@@ -56,9 +56,9 @@ QPoint FormMain::browserPanelHome() const
 
 // The whole of a panel in the window's view, as far as the view holds it: a panel larger
 // than the view shows from its top-left corner (where the zoom view's caption is).
-void FormMain::scrollIntoView(QWidget* panel)
+void FormMain::showInView(QWidget& panel)
 {
-    const QRect place(panel->mapTo(scroll_->widget(), QPoint(0, 0)), panel->size());
+    const QRect place(panel.mapTo(scroll_->widget(), QPoint(0, 0)), panel.size());
     scroll_->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + 1, place.height() / 2 + 1);
     scroll_->ensureVisible(place.left(), place.top(), 0, 0);
 }
@@ -89,7 +89,7 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event)
             placeQslPanel();
         if (watched == Frame2 || watched == Frame5 || watched == Frame7 || watched == Frame9 || watched == Text2
             || watched == Picture21)
-            scrollIntoView(static_cast<QWidget*>(watched));
+            showInView(*static_cast<QWidget*>(watched));
     }
     return QMainWindow::eventFilter(watched, event);
 }

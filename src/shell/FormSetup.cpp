@@ -482,7 +482,7 @@ void FormSetup::Command1_Click()
 
     hide();
     steps.step(QStringLiteral("main Text1 focus"), [&] {
-        form_.text().textBoxCaretToEnd();
+        form_.Text1->setSelStart(int(form_.Text1->text().size()));
         form_.Text1->setFocus();
     });
 }

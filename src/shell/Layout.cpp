@@ -31,30 +31,11 @@ void Shell::checkscreensize()
     FormMain& form = form_;
     platform::StepRunner steps(QStringLiteral("checkscreensize"));
     platform::doEvents();
-    // The clean TX picture put aside until the tool and the header panels are ended.
-    steps.step(QStringLiteral("Picture3"), [&] { form.canvas().putCleanPictureAside(); });
-    steps.step(QStringLiteral("Command12_Click"), [&] { form.canvas().Command12_Click(); });
     // A header being made keeps the window as it is.
-    if (form.qso().makingHeader()) {
+    if (!form.canvas().fitToLayout(steps)) {
         steps.step(QStringLiteral("Text1 focus"), [&] { form.Text1->setFocus(); });
         return;
     }
-    steps.step(QStringLiteral("Image6"), [&] { form.canvas().keepScreenAsClean(); });
-    steps.stepIf(QStringLiteral("large header boxes"), [&] { return form.Command35->text() == QLatin1String("Exit"); },
-                 [&] { form.qso().Command35_Click(); });
-    steps.stepIf(QStringLiteral("small header boxes"), [&] { return form.Command37->text() == QLatin1String("Exit"); },
-                 [&] { form.qso().Command37_Click(); });
-    // The header panel still open: the TX picture from before header making comes back
-    // (when one was kept: an empty one would blank the screen).
-    steps.stepIf(QStringLiteral("header panel"), [&] { return !form.Frame7->isHidden(); },
-                 [&] { form.qso().leaveHeaderMaking(); });
-    // The TX screen and the work canvas as many units wide as the TX picture, the canvas's
-    // content drawn anew at that scale.
-    form.canvas().scaleToTxPicture(steps);
-    // The take-back copy and the fill backup start equal to the TX screen.
-    steps.step(QStringLiteral("Image13"), [&] { form.canvas().keepTakeBackCopy(); });
-    steps.step(QStringLiteral("Image14"), [&] { form.canvas().keepChangedCopy(); });
-    steps.step(QStringLiteral("Image6 clean"), [&] { form.canvas().takeCleanPictureBack(); });
     if (!form.Frame2->isHidden())
         form.intake().showNextBrowserPage(steps);
 }

@@ -100,7 +100,7 @@ void Shell::copypaste_Click()
 {
     platform::StepRunner steps(QStringLiteral("copypaste_Click"));
     FormSetup& setup = form_.formSetup();
-    steps.step(QStringLiteral("Command12_Click"), [&] { form_.canvas().Command12_Click(); });
+    steps.step(QStringLiteral("end the tool"), [&] { form_.canvas().endCurrentTool(); });
     steps.step(QStringLiteral("CheckRxTxSettings"), [&] { setup.CheckRxTxSettings(); });
     setup.show();
     setup.raise();
@@ -142,7 +142,7 @@ void Shell::exits_Click()
 void Shell::Form_KeyPress(int& keyAscii)
 {
     if (keyAscii == 20) { // Ctrl+T
-        form_.text().Option1_Click();
+        form_.text().enterTextMode();
         emit shortcutRan(QStringLiteral("Option1_Click"));
     }
     if (keyAscii == 15) { // Ctrl+O

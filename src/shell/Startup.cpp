@@ -283,7 +283,7 @@ void Shell::resetDrawingTools(platform::StepRunner& steps)
     auto& canvas = form.canvas();
     steps.step(QStringLiteral("TX italic"), [&] { form.Picture1->setFontItalic(false); });
     form.qso().setHeaderBackColour(platform::vbWhite);
-    steps.step(QStringLiteral("Command12_Click"), [&] { canvas.Command12_Click(); });
+    steps.step(QStringLiteral("end the tool"), [&] { canvas.endCurrentTool(); });
     steps.step(QStringLiteral("Image6 again"), [&] { canvas.keepScreenAsClean(); });
     steps.step(QStringLiteral("VScroll3"), [&] { setScrollValue(form.VScroll3, 3); });
     canvas.startToolDefaults();

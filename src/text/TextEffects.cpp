@@ -435,7 +435,7 @@ void TextTools::Combo3_Click()
     }
     if (isOn(f.Label38))
         cv.Label38_Click();
-    cv.Command12_Click();
+    cv.endCurrentTool();
     const QString type = f.Combo3->text();
     const QString foreText = platform::numberText(tx->ForeColor());
     if (type == kGraduated) {

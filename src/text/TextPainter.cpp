@@ -121,7 +121,7 @@ void TextTools::drawText()
     if (f.qso().logViewOn())
         return;
     if (!f.Option1->value()) {
-        canvas.Command12_Click();
+        canvas.endCurrentTool();
         return;
     }
     const bool multiColoured = f.Combo3->text() == kMultiColoured;

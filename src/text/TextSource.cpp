@@ -52,7 +52,9 @@ QString mid(const QString& text, qsizetype start, qsizetype length)
 
 } // namespace
 
-void TextTools::Option1_Click()
+void TextTools::Option1_Click() { enterTextMode(); }
+
+void TextTools::enterTextMode()
 {
     interfaces::Form& f = form_;
     auto& canvas = f.canvas();
@@ -90,7 +92,7 @@ void TextTools::Option1_Click()
     canvas.markNothingPending();
     tx->Cls();
     if (f.Check18->value() == 0 && !f.Option6->value() && !f.Option7->value())
-        canvas.Command12_Click();
+        canvas.endCurrentTool();
     canvas.keepCommittedAsClean();
     canvas.highlightFrame(f.Shape2);
     canvas.leaveOverlayModes();
@@ -114,7 +116,7 @@ void TextTools::Option1_MouseUp(int, int, double, double)
 
 void TextTools::Text1_Change()
 {
-    form_.canvas().Command12_Click();
+    form_.canvas().endCurrentTool();
     selectedText_.clear();
 }
 
@@ -136,58 +138,89 @@ void TextTools::Text1_MouseUp(int, int, double, double)
     selectedText_ = form_.Text1->selText();
 }
 
-// The face and size are put aside when the box is lent, before events run: a change of the
-// call-sign box in between turns the log view off and gives them back.
-void TextTools::lendTextBox()
-{
-    const QFont font = form_.Text1->font();
-    lentFontName_ = font.family();
-    lentFontSize_ = font.pointSizeF();
-    form_.Text1->setReadOnly(true);
-}
+namespace {
 
-void TextTools::beginListing()
-{
-    platform::TextBox* box = form_.Text1;
-    box->setText(QString());
-    QFont font = box->font();
-    font.setFamily(kListingFace);
-    font.setPointSizeF(kListingFontSize);
-    box->setFont(font);
-}
+void caretToEnd(platform::TextBox* box) { box->setSelStart(int(box->text().size())); }
 
-void TextTools::setListing(const QString& text)
-{
-    form_.Text1->setText(text);
-    textBoxCaretToEnd();
-}
+// The text, face and size are put aside when the box is lent, before events run: a change
+// of the call-sign box in between ends the loan and gives them back.
+class Loan final : public interfaces::TextRoom::TextBoxLoan {
+public:
+    explicit Loan(interfaces::Form& form)
+        : form_(form), box_(form.Text1), text_(box_->text()), fontName_(box_->font().family()),
+          fontSize_(box_->font().pointSizeF())
+    {
+        box_->setReadOnly(true);
+        form_.setText1Listing(true);
+    }
 
-void TextTools::addToListing(const QString& text)
-{
-    textBoxCaretToEnd();
-    form_.Text1->setSelText(text);
-    textBoxCaretToEnd();
-}
+    ~Loan() override
+    {
+        platform::StepRunner steps(QStringLiteral("text box given back"));
+        steps.step(QStringLiteral("Text1 height"), [&] { form_.setText1Listing(false); });
+        steps.step(QStringLiteral("Text1 font"), [&] {
+            QFont font = box_->font();
+            if (fontSize_ > 0)
+                font.setPointSizeF(fontSize_);
+            font.setFamily(fontName_);
+            box_->setFont(font);
+        });
+        steps.step(QStringLiteral("Text1 text"), [&] { box_->setText(text_); });
+        box_->setReadOnly(false);
+        if (listing_)
+            caretToEnd(box_);
+    }
 
-void TextTools::textBoxCaretToEnd()
-{
-    platform::TextBox* box = form_.Text1;
-    box->setSelStart(int(box->text().size()));
-}
-
-void TextTools::giveTextBoxBack(const QString& text)
-{
-    platform::TextBox* box = form_.Text1;
-    platform::StepRunner steps(QStringLiteral("text box given back"));
-    steps.step(QStringLiteral("Text1 font"), [&] {
+    // A change of the box runs its handlers, which may end the loan: what follows a
+    // change works on the box, not on the loan.
+    void beginListing() override
+    {
+        listing_ = true;
+        platform::TextBox* box = box_;
+        box->setText(QString());
         QFont font = box->font();
-        if (lentFontSize_ > 0)
-            font.setPointSizeF(lentFontSize_);
-        font.setFamily(lentFontName_);
+        font.setFamily(kListingFace);
+        font.setPointSizeF(kListingFontSize);
         box->setFont(font);
-    });
-    steps.step(QStringLiteral("Text1 text"), [&] { box->setText(text); });
-    box->setReadOnly(false);
+    }
+
+    void setListing(const QString& text) override
+    {
+        platform::TextBox* box = box_;
+        box->setText(text);
+        caretToEnd(box);
+    }
+
+    void addToListing(const QString& text) override
+    {
+        platform::TextBox* box = box_;
+        caretToEnd(box);
+        box->setSelText(text);
+        caretToEnd(box);
+    }
+
+    qsizetype listingSize() const override { return box_->text().size(); }
+
+    void endListing() override
+    {
+        listing_ = false;
+        caretToEnd(box_);
+    }
+
+private:
+    interfaces::Form& form_;
+    platform::TextBox* box_;
+    const QString text_;
+    const QString fontName_;
+    const double fontSize_;
+    bool listing_ = false;
+};
+
+} // namespace
+
+std::unique_ptr<interfaces::TextRoom::TextBoxLoan> TextTools::lendTextBox()
+{
+    return std::make_unique<Loan>(form_);
 }
 
 void TextTools::Command8_Click()

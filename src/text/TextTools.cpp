@@ -70,7 +70,7 @@ void TextTools::Label31_Click()
     platform::PictureBox* tx = f.Picture1;
     platform::StepRunner steps(QStringLiteral("Label31_Click"));
     if (styledTextPending_ == 0)
-        Option1_Click();
+        enterTextMode();
     f.VScroll3->hide();
     // With Pattern Fill on the label only takes the fill tool off.
     if (isOn(f.Label32)) {
@@ -91,7 +91,7 @@ void TextTools::Label31_Click()
     // The element is pending afterwards in either case: a styled one is laid again over
     // the clean picture, a plain one is the text box's text.
     if (styledTextPending_ == 1) {
-        steps.step(QStringLiteral("end tool"), [&] { cv.Command12_Click(); });
+        steps.step(QStringLiteral("end tool"), [&] { cv.endCurrentTool(); });
         styledTextPending_ = 1;
         cv.markElementPending();
         steps.step(QStringLiteral("Label36_Click"), [&] { Label36_Click(); });

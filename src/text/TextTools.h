@@ -22,7 +22,8 @@ public:
     // Overlays, Pic in Pic and Draw with their tools and what they left drawn, makes a
     // striped or graduated text pending again over the picture as it is, highlights the
     // text tools' frame. While "Overlay RX>TX" is on it enters Draw mode instead.
-    void Option1_Click() override;
+    void enterTextMode() override;
+    void Option1_Click(); // "Text": enters the Text mode
     void Option1_MouseUp(int button, int shift, double x, double y); // Pattern Fill shown off
     void leaveTextMode() override;
     void chooseTextMode() override;
@@ -73,12 +74,7 @@ public:
     void Text2_DblClick();
     void Text2_MouseUp(int button, int shift, double x, double y);
     // The text box as the contact log's listing (TextRoom).
-    void lendTextBox() override;
-    void beginListing() override;
-    void setListing(const QString& text) override;
-    void addToListing(const QString& text) override;
-    void giveTextBoxBack(const QString& text) override;
-    void textBoxCaretToEnd() override;
+    std::unique_ptr<TextBoxLoan> lendTextBox() override;
 
     // Prints the text element (textToDraw, or selectedText when there is one) on the TX
     // screen at textX / textY: up to 20 lines, each turned by textAngle and stepped along
@@ -320,8 +316,6 @@ private:
     double textAngle_ = 0;          // the text rotation
     double savedTextAngle_ = 0;     // its put-aside copy
     // The text box's face and size put aside while it is the log's listing (0: none kept).
-    QString lentFontName_;
-    double lentFontSize_ = 0;
 
     interfaces::Form& form_;
 };

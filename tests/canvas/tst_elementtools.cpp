@@ -363,17 +363,17 @@ private slots:
         f.Picture1->setPicture(card);
         f.Image6->setPicture(card);
         for (int state : {9, 19}) {
-            c.setMouseState(state);
+            c.setMouseState(interfaces::CanvasRoom::MouseState(state));
             c.setElementAngle(1);
             emit f.Command28->MouseDown(1, 0, 5, 5);
             // The clockwise turn draws at the angle it is handed and adds its step again.
             QCOMPARE(c.elementAngle(), state == 9 ? 1.0 : -1.0);
-            QCOMPARE(c.mouseState(), 9);
+            QCOMPARE(c.mouseState(), interfaces::CanvasRoom::MouseState::TurnedClockwise);
             QCOMPARE(rgb32(f.Image6->Picture()), state == 9 ? card.mirrored(false, true) : card);
             QVERIFY(rgb32(f.Picture1->Picture()) != card);
             QCOMPARE(f.MousePointer(), 0);
         }
-        c.setMouseState(0);
+        c.setMouseState(interfaces::CanvasRoom::MouseState::None);
         f.Picture1->setPicture(card);
 
         // A pending text: nothing is mirrored.

@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(modeState(f), QStringLiteral("1/1"));
         // A press arms the rubber band and nothing waits for SET.
         emit f.Picture1->mouseDown(1, 0, 40, 50);
-        QCOMPARE(c.mouseState(), 101);
+        QCOMPARE(c.mouseState(), interfaces::CanvasRoom::MouseState::Cropping);
         QVERIFY(!isOn(f.Command47));
         c.Label24_Click();
         QCOMPARE(platform::backColor(f.Label24), canvas::kToolOffColor);

@@ -126,7 +126,7 @@ private slots:
         // On the anchor's row: nothing changes and the tool stays on.
         QCOMPARE(crop({100, 100}, {300, 100}), picture);
         QVERIFY(isOn(f.Label24));
-        QCOMPARE(c.mouseState(), 101);
+        QCOMPARE(c.mouseState(), interfaces::CanvasRoom::MouseState::Cropping);
     }
 
     void releases()

@@ -70,22 +70,22 @@ private slots:
         };
         for (int i = 0; i < 3; ++i)
             c.turnPicture(true);
-        QCOMPARE(c.mouseState(), 9);
+        QCOMPARE(c.mouseState(), interfaces::CanvasRoom::MouseState::TurnedClockwise);
         QCOMPARE(c.elementAngle(), 3 * kPi / 8);
         QCOMPARE(rgb32(f.Picture1->Picture()), expected(-3 * kPi / 8));
         c.turnPicture(false);
-        QCOMPARE(c.mouseState(), 19);
+        QCOMPARE(c.mouseState(), interfaces::CanvasRoom::MouseState::TurnedAnticlockwise);
         QCOMPARE(c.elementAngle(), -2 * kPi / 8);
         QCOMPARE(rgb32(f.Picture1->Picture()), expected(-2 * kPi / 8));
         // The element turned is the one Image6 holds, unchanged by the turns.
         QCOMPARE(rgb32(f.Image6->Picture()), picture);
 
         c.setElementAngle(0);
-        c.setMouseState(0);
+        c.setMouseState(interfaces::CanvasRoom::MouseState::None);
         for (int i = 0; i < 16; ++i)
             c.turnPicture(true);
         QCOMPARE(c.elementAngle(), 0.0);
-        QCOMPARE(c.mouseState(), 0);
+        QCOMPARE(c.mouseState(), interfaces::CanvasRoom::MouseState::None);
     }
 };
 

@@ -1,6 +1,14 @@
 // The transmit sequence and the reception buttons through the real engine on its loopback
 // and virtual clock: picture, PTT, the spoken announcement, Force RX and the tone.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 #include "LiveStation.h"
@@ -187,6 +195,66 @@ private slots:
         s.form().Command3->click();
         QVERIFY(s.advanceUntil([&] { return s.archived().size() == 1; }, 60000));
         QCOMPARE(s.option("txsent"), QByteArray("1"));
+    }
+
+    // OK in the engine's dialog with an output that cannot be written tells it once, in red
+    // in the dialog, and no box comes over it while the window's tick goes on; OK again keeps
+    // the options and closes the dialog, and the fault that stands is not told again after
+    // it. Once it went and comes back, it is told.
+    void failedDeviceToldInTheDialogAlone()
+    {
+        Station s;
+        const platform::ScriptedUi& ui = s.fixture().ui();
+        const QString bad = s.fixture().dataHome() + "/no-such-folder/out.wav";
+        int presses = 0;
+        QString said, style;
+        qsizetype boxesWhileOpen = -1;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->objectName() == "varerorOptionDialog"
+                                                         && presses == 0) {
+                    auto* output = d->findChild<QComboBox*>("output");
+                    output->setCurrentIndex(output->findData("wav:"));
+                    d->findChild<QLineEdit*>("outputFile")->setText(bad);
+                    QPushButton* ok = d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+                    ok->click();
+                    ++presses;
+                    said = d->findChild<QLabel*>("status")->text();
+                    style = d->findChild<QLabel*>("status")->styleSheet();
+                    for (int tick = 0; tick < 5; ++tick) {
+                        s.clock.advance(200);
+                        QCoreApplication::processEvents();
+                    }
+                    boxesWhileOpen = ui.calls().size();
+                    while (d->isVisible() && presses < 4) {
+                        ok->click();
+                        ++presses;
+                    }
+                    if (d->isVisible())
+                        d->reject();
+                }
+        });
+        poll.start(10);
+        QCOMPARE(s.engine().binding().mmsOption(), 1);
+        QVERIFY2(said.contains("cannot write \"" + bad + "\""), qPrintable(said));
+        QVERIFY(style.contains("color"));
+        QCOMPARE(boxesWhileOpen, 0);
+        QCOMPARE(presses, 2);
+        QCOMPARE(QString(s.option("output")), "wav:" + bad);
+        s.advanceUntil([] { return false; }, 1000);
+        QCoreApplication::processEvents();
+        QCOMPARE(ui.calls().size(), 0);
+
+        // Gone, then back: told in a box.
+        QVERIFY(s.engine().binding().vrrSetOption("output", QFile::encodeName("wav:" + s.wav()).constData()));
+        s.advanceUntil([] { return false; }, 600);
+        s.fixture().ui().answerMsgBox(platform::vbOK);
+        QVERIFY(s.engine().binding().vrrSetOption("output", QFile::encodeName("wav:" + bad).constData()));
+        s.advanceUntil([] { return false; }, 600);
+        QCoreApplication::processEvents();
+        QCOMPARE(ui.calls().size(), 1);
+        QVERIFY2(ui.calls().first().text.contains("cannot write \"" + bad + "\""), qPrintable(ui.calls().first().text));
     }
 
     void announcementPrecedesThePicture()

@@ -489,7 +489,7 @@ private slots:
     // Damage met at the start is told there, and what could be read is kept: a settings file
     // cut short and with a line of binary bytes, a log garbled to the size of its backup
     // (the backup, the last good copy, stays), another host's lock (taken over); the engine's
-    // own settings cut at a line's end, which its settings reader takes without a fault.
+    // own settings cut inside a value, in the engine dialog's words.
     void damageToldAtTheStart()
     {
         {
@@ -498,7 +498,7 @@ private slots:
             testsupport::FormFixture f(false);
             writeFile(f.appPath("vareror.ini"), "[engine]\nfskId=\"DL1ABC\"\nlastRxMode=6\nlms=0\nrxControl=555\n"
                                                 "tuneControl=37\ntxControl=0\n\n[ptt]\nmethod=\"none\"\nport=\"\"\n"
-                                                "rigModel=1\nspeed=0\n\n");
+                                                "rigModel=1\nspeed=0\n\n[sound]\ninput=\"no");
             f.build();
             QString why;
             platform::Engine real = platform::Engine::load(REAL_ENGINE_PATH, &why);
@@ -509,8 +509,10 @@ private slots:
             f.ui().answerMsgBox(platform::vbOK);
             QCOMPARE(f.form().shell().Form_Load(), shell::Shell::LoadResult::Running);
             QVERIFY(!boxTexts(f).isEmpty());
-            QVERIFY2(boxTexts(f).first().contains(QStringLiteral("The engine: %1 is damaged: sound/clock, sound/input, "
-                                                                 "sound/output, sound/rate, sound/txClock were not found")
+            QVERIFY2(boxTexts(f).first().contains(QStringLiteral("The engine: %1 is damaged (line 16 holds a value cut "
+                                                                 "inside its quotes; its last line has no end (the file "
+                                                                 "may have been cut short there)): Input (receive) is at "
+                                                                 "its default; the rest was read.")
                                                       .arg(f.appPath("vareror.ini"))),
                      qPrintable(boxTexts(f).first()));
             QCOMPARE(f.form().engine().binding().mmsSetRxControl(-1), 555);

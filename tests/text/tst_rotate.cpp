@@ -92,11 +92,11 @@ private slots:
         f.Image6->setPicture(picture);
         platform::setBackColor(f.Command47, platform::vbButtonFace);
         t.rotateclockwise();
-        QCOMPARE(c.mouseState(), 9);
+        QCOMPARE(c.mouseState(), interfaces::CanvasRoom::MouseState::TurnedClockwise);
         QCOMPARE(c.elementAngle(), kPi / 8);
         QVERIFY(rgb32(f.Picture1->Picture()) != picture);
         t.rotateanticlockwise();
-        QCOMPARE(c.mouseState(), 19);
+        QCOMPARE(c.mouseState(), interfaces::CanvasRoom::MouseState::TurnedAnticlockwise);
         QCOMPARE(c.elementAngle(), 0.0);
     }
 

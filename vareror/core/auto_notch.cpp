@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace vareror::core::dsp {
@@ -31,6 +32,12 @@ constexpr int kMostCandidates = 12, kMostCarriers = 3;
 // power squared (noise's is 1) (carriers).
 constexpr int kSegments = 32;
 constexpr double kDamage = 0.01, kFlatten = 0.5, kLeastRemainder = 0.05, kFmLike = 0.5;
+// A carrier being taken out is let go where it is gone or its removal does harm, not where there
+// are no beats to take out (the picture's tone has come so near it that they beat too slowly for
+// a stretch to show), and harm in a stretch is its envelope's variance raised by kDamage of the
+// mean power squared and kHeldDamage of its own: a photo's band-limited tones move the envelope
+// of their own, and the carrier taken out as it was measured changes that by chance (carriers).
+constexpr double kHeldDamage = 1;
 // A stretch whose two halves' power differs by more than kPowerStep (3 dB) is left out of the
 // damage test: a signal beginning there, or a static crash, moves the envelope of its own
 // (carriers, crashes).
@@ -42,7 +49,12 @@ constexpr double kQuiet = 0.005, kSteadyRest = 0.25;
 // A carrier is there all through the window: no more than kMostAbsent stretches hold less than
 // kPresent of its power (a tone that began within the window is not fitted yet; a picture's tone
 // passing the carrier's in the opposite phase cancels it for a stretch or two) (carriers).
-constexpr double kPresent = 0.25;
+// That is asked only where the carrier holds most of the window's power (the window's mean under
+// kAlone of the carrier's): beside a picture a carrier that stops leaves beats where it was
+// taken out, and a stretch of the picture's own tone at the carrier's frequency, in the opposite
+// phase, cancels a carrier as strong as the picture for as long as the tone stands (a test card's
+// black or white, a photo's sky) (carriers).
+constexpr double kPresent = 0.25, kAlone = 1.5;
 constexpr int kMostAbsent = 2;
 // Hz: a line within kFollowHz of a carrier being taken out is that carrier; passes within kTrackHz
 // of each other are one track.
@@ -62,14 +74,31 @@ constexpr double kLoopFirstHz = 1, kLoopHalving = 0.5, kFastLoopHz = 0.2, kSlowL
 // square of that excess: otherwise a stretch of a grey wedge near a 1750 Hz carrier pulls the
 // amplitude some 20 % off (carriers).
 constexpr double kNearHz = 40, kNearShare = 2;
+// rad: where the loop's phase error, through a kPhaseSeconds low-pass, stands over kWidenRad, the
+// loop is kWiden wider each 256 samples (up to kLoopFirstHz), and narrows again by kNarrow (carriers).
+constexpr double kPhaseSeconds = 0.5, kWidenRad = 0.15, kWiden = 1.1, kNarrow = 0.995;
 // Black and the leader's tone, where a picture's uniform stretch or a header stands longest on one
 // tone.
 constexpr double kPictureTonesHz[] = {1500, 1900};
 
-double median(std::vector<float> &v)
+// Four floats side by side, worked on at once where the machine can.
+typedef float Lanes __attribute__((vector_size(16)));
+Lanes lanes(const float *v)
 {
-    std::nth_element(v.begin(), v.begin() + long(v.size() / 2), v.end());
-    return v[v.size() / 2];
+    Lanes l;
+    std::memcpy(&l, v, sizeof l);
+    return l;
+}
+
+// How many of v[0 .. n) are at most t (in four lanes).
+int countAtMost(const float *v, int n, float t)
+{
+    int lanes[4] = {};
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k) lanes[k] += v[i + k] <= t;
+    for (; i < n; ++i) lanes[0] += v[i] <= t;
+    return lanes[0] + lanes[1] + lanes[2] + lanes[3];
 }
 } // namespace
 
@@ -88,6 +117,8 @@ void AutoNotch::configure(bool on, Speed speed, double rate)
     on_ = on;
     speed_ = speed;
     rate_ = rate;
+    // (a multiple of 512: of kBlock, and of kSegments stretches of a multiple of 4 taken every
+    // other sample)
     const int n = std::max(512, 512 * int(std::ceil(kWindowSeconds * rate / 512)));
     if (n != n_ || !fftReal_) {
         fftwf_free(fftReal_);
@@ -96,7 +127,7 @@ void AutoNotch::configure(bool on, Speed speed, double rate)
         n_ = n;
         fftReal_ = fftwf_alloc_real(size_t(n_));
         fftOut_ = fftwf_alloc_complex(size_t(n_ / 2 + 1));
-        fftZ_ = fftwf_alloc_complex(size_t(n_));
+        fftZ_ = fftwf_alloc_complex(size_t(n_ / 2));
         win_.resize(size_t(n_));
         windowSum_ = 0;
         for (int i = 0; i < n_; ++i) windowSum_ += win_[size_t(i)] = float(0.5 - 0.5 * std::cos(2 * kPi * i / n_));
@@ -105,6 +136,7 @@ void AutoNotch::configure(bool on, Speed speed, double rate)
     tauMost_ = speed == Speed::Fast ? kFastMostSeconds : kSlowMostSeconds;
     loopLeast_ = speed == Speed::Fast ? kFastLoopHz : kSlowLoopHz;
     nearStep_ = 1 - std::exp(-2 * kPi * kNearHz / rate);
+    phaseStep_ = 1 - std::exp(-1 / (kPhaseSeconds * rate));
     reset();
 }
 
@@ -148,7 +180,12 @@ void AutoNotch::run(float *x, size_t n)
         }
         if (carriers_.empty()) continue;
         double y = x[i];
-        for (const Carrier &c : carriers_) y -= std::real(c.a * c.osc);
+        const int q = pos_ == 0 ? n_ - 1 : pos_ - 1; // (where this sample stands in the ring)
+        for (Carrier &c : carriers_) {
+            const cdouble taken = c.a * c.osc;
+            c.taken[size_t(q)] = c.taken[size_t(q + n_)] = std::complex<float>(taken);
+            y -= std::real(taken);
+        }
         for (Carrier &c : carriers_) {
             // what is left on the reference: the amplitude's error, and (against the amplitude)
             // the phase's, which turns the reference
@@ -159,6 +196,7 @@ void AutoNotch::run(float *x, size_t n)
             const double w = near > kNearShare * power ? std::pow(kNearShare * power / near, 2) : 1.0;
             const double phase = power > 0 ? w * std::imag(e * std::conj(c.a)) / power : 0.0;
             c.a += c.mu * w * e;
+            c.phaseMean += phaseStep_ * (phase - c.phaseMean);
             c.drift += c.loopD * phase;
             c.turn += c.drift + c.loopI * phase;
             const double d = c.loopP * phase + c.turn;
@@ -178,7 +216,11 @@ void AutoNotch::settle(Carrier &c) const
     const double age = double(count_ - c.since) / rate_;
     c.mu = 1 / (std::min(tauMost_, kLeastSeconds + kAgeShare * age) * rate_);
     // (the loop's noise bandwidth is 0.78 of w0)
-    const double loopHz = std::max(loopLeast_, kLoopFirstHz * kLoopHalving / (kLoopHalving + age));
+    // (the loop widens while its phase error holds one sign: the carrier's drift is changing, as
+    // a wobbling carrier's does, faster than the loop follows)
+    if (std::fabs(c.phaseMean) > kWidenRad) c.loopFloor = std::min(kLoopFirstHz, std::max(c.loopFloor, loopLeast_) * kWiden);
+    else c.loopFloor = std::max(loopLeast_, c.loopFloor * kNarrow);
+    const double loopHz = std::max(c.loopFloor, kLoopFirstHz * kLoopHalving / (kLoopHalving + age));
     const double w0 = 2 * kPi * loopHz / 0.7845 / rate_;
     c.loopP = 2.4 * w0;
     c.loopI = 1.1 * w0 * w0;
@@ -192,6 +234,7 @@ void AutoNotch::analyse()
     frame_.assign(ring_.begin() + pos_, ring_.begin() + pos_ + n_);
     spectrum();
     follow();
+    testSignal(-1);
     std::vector<Candidate> found = candidates();
     std::vector<Candidate> passed;
     for (Candidate &c : found)
@@ -208,26 +251,47 @@ void AutoNotch::band(int &lo, int &hi) const
 
 void AutoNotch::spectrum()
 {
-    for (int i = 0; i < n_; ++i) fftReal_[i] = frame_[size_t(i)] * win_[size_t(i)];
+    // One transform of the window as it is: the Hann window's spectrum from it (the window's
+    // transform is three bins wide), and the band's analytic signal, shifted down by its lowest
+    // bin and taken every other sample (the band is narrower than half the bins), from one
+    // transform of half the size.
+    weighted_.resize(size_t(n_));
+    for (int i = 0; i < n_; ++i) {
+        weighted_[size_t(i)] = frame_[size_t(i)] * win_[size_t(i)];
+        fftReal_[i] = frame_[size_t(i)];
+    }
     auto *X = static_cast<fftwf_complex *>(fftOut_);
     fftwf_execute_dft_r2c(realForwardPlan(n_), fftReal_, X);
-    power_.resize(size_t(n_ / 2 + 1));
-    for (int b = 0; b <= n_ / 2; ++b) power_[size_t(b)] = X[b][0] * X[b][0] + X[b][1] * X[b][1];
-    // the window's analytic signal over the band, for the tests (the inverse transform as the
-    // forward one of the conjugate)
+    const int half = n_ / 2;
+    power_.resize(size_t(half + 1));
+    auto windowed = [&](int b, int l, int r, float sl, float sr) {
+        const float re = 0.5f * X[b][0] - 0.25f * (X[l][0] + X[r][0]);
+        const float im = 0.5f * X[b][1] - 0.25f * (sl * X[l][1] + sr * X[r][1]);
+        power_[size_t(b)] = re * re + im * im;
+    };
+    // (X[-1] and X[half + 1] as the conjugates of X[1] and X[half - 1])
+    windowed(0, 1, 1, -1, -1);
+    for (int b = 1; b < half; ++b) windowed(b, b - 1, b + 1, 1, 1);
+    windowed(half, half - 1, half - 1, -1, -1);
     int lo = 0, hi = 0;
     band(lo, hi);
-    for (int i = 0; i < n_; ++i) fftReal_[i] = frame_[size_t(i)];
-    fftwf_execute_dft_r2c(realForwardPlan(n_), fftReal_, X);
+    shiftBin_ = lo - 2;
     auto *Z = static_cast<fftwf_complex *>(fftZ_);
-    for (int b = 0; b < n_; ++b) {
-        const bool in = b >= lo - 2 && b <= hi + 2;
-        Z[b][0] = in ? 2 * X[b][0] / float(n_) : 0.0f;
-        Z[b][1] = in ? -2 * X[b][1] / float(n_) : 0.0f;
+    const float scale = 2.0f / float(n_);
+    const int bins = hi + 2 - shiftBin_ + 1;
+    for (int b = 0; b < bins; ++b) {
+        // (the inverse transform as the forward one of the conjugate)
+        Z[b][0] = scale * X[shiftBin_ + b][0];
+        Z[b][1] = -scale * X[shiftBin_ + b][1];
     }
-    fftwf_execute_dft(complexForwardPlan(n_), Z, Z);
-    z_.resize(size_t(n_));
-    for (int i = 0; i < n_; ++i) z_[size_t(i)] = {Z[i][0], -Z[i][1]};
+    std::fill(&Z[bins][0], &Z[half][0], 0.0f);
+    fftwf_execute_dft(complexForwardPlan(half), Z, Z);
+    zRe_.resize(size_t(half));
+    zIm_.resize(size_t(half));
+    for (int i = 0; i < half; ++i) {
+        zRe_[size_t(i)] = Z[i][0];
+        zIm_[size_t(i)] = -Z[i][1];
+    }
 }
 
 std::vector<AutoNotch::Candidate> AutoNotch::candidates()
@@ -237,26 +301,49 @@ std::vector<AutoNotch::Candidate> AutoNotch::candidates()
     band(lo, hi);
     const int reach = std::max(8, int(kFloorHz / binHz));
     double mean = 0;
-    for (float v : frame_) mean += double(v) * v;
+    for (int i0 = 0; i0 < n_; i0 += kBlock) {
+        Lanes sum = {};
+        for (int i = i0; i < i0 + kBlock; i += 4) {
+            const Lanes x = lanes(frame_.data() + i);
+            sum += x * x;
+        }
+        mean += double(sum[0]) + sum[1] + sum[2] + sum[3];
+    }
     mean /= n_;
-    std::vector<std::pair<float, int>> peaks;
+    // (a line's amplitude reads at most 1.4 dB over its bin's: a peak four times under the least
+    // share cannot carry it)
+    const double shareOfBin = 4 * 4 / (windowSum_ * windowSum_) / 2;
+    std::vector<std::pair<float, int>> &peaks = peaks_;
+    peaks.clear();
+    const float least = float(kLeastShare * mean / shareOfBin);
+    const float *pw = power_.data();
     for (int b = lo; b <= hi; ++b) {
-        const float p = power_[size_t(b)];
-        if (p > power_[size_t(b - 1)] && p >= power_[size_t(b + 1)] && p >= power_[size_t(b - 2)] && p >= power_[size_t(b + 2)])
+        const float p = pw[b];
+        // (one branch: most bins are no peak, and which is is no pattern to predict)
+        if ((p >= least) & (p > pw[b - 1]) & (p >= pw[b + 1]) & (p >= pw[b - 2]) & (p >= pw[b + 2]))
             peaks.emplace_back(p, b);
     }
-    std::sort(peaks.begin(), peaks.end(), std::greater<>());
+    // (strongest first, as far as they are read)
+    std::make_heap(peaks.begin(), peaks.end());
     std::vector<Candidate> out;
-    std::vector<float> around;
-    for (const auto &[p, b] : peaks) {
+    while (!peaks.empty()) {
+        std::pop_heap(peaks.begin(), peaks.end());
+        const auto [p, b] = peaks.back();
+        peaks.pop_back();
         if (int(out.size()) >= kMostCandidates) break;
         bool taken = false;
         for (const Carrier &c : carriers_) taken = taken || std::fabs(hz(c) - b * binHz) < kFollowHz + binHz;
         if (taken) continue;
-        around.clear();
-        for (int k = std::max(1, b - reach); k <= std::min(n_ / 2, b + reach); ++k)
-            if (std::abs(k - b) > 3) around.push_back(power_[size_t(k)]);
-        if (p < kLineOverFloor * median(around)) continue;
+        // whether the line stands kLineOverFloor over the median about it, 3 bins either side left
+        // out (kLineOverFloor a power of two: p over it is exact)
+        const int from = std::max(1, b - reach), to = std::min(n_ / 2, b + reach);
+        const int all = (b - 3 - from) + (to - b - 3);
+        const float t = p / float(kLineOverFloor);
+        // (the median, the element at all / 2 in rising order, lies above t exactly where no more
+        // than half of them lie at t or under)
+        if (countAtMost(power_.data() + from, b - 3 - from, t) + countAtMost(power_.data() + b + 4, to - b - 3, t) <=
+            all / 2)
+            continue;
         // between bins: a Hann line's log power is close to a parabola
         const double l = std::log(power_[size_t(b - 1)] + 1e-30), m = std::log(p + 1e-30),
                      r = std::log(power_[size_t(b + 1)] + 1e-30);
@@ -265,59 +352,189 @@ std::vector<AutoNotch::Candidate> AutoNotch::candidates()
         Candidate c;
         c.hz = (b + d) * binHz;
         // its amplitude and phase at the window's last sample
-        const cdouble turn = std::polar(1.0, -2 * kPi * c.hz / rate_);
-        cdouble rot = std::polar(1.0, 2 * kPi * c.hz / rate_ * (n_ - 1)), acc = 0;
-        for (int i = 0; i < n_; ++i) {
-            acc += double(frame_[size_t(i)] * win_[size_t(i)]) * rot;
-            rot *= turn;
-        }
-        c.a = 2.0 * acc / windowSum_;
+        c.a = 2.0 * lineAt(c.hz) / windowSum_;
         if (std::norm(c.a) / 2 >= kLeastShare * mean) out.push_back(c);
     }
     return out;
 }
 
+// The window's (Hann) transform at `hz`, its phase read at the window's last sample: in blocks of
+// kBlock samples, each on one table of the reference's turns, the block's sum then turned to its
+// place (a reference turning sample by sample held every step on the one before).
+cdouble AutoNotch::lineAt(double hz)
+{
+    const double w = -2 * kPi * hz / rate_;
+    turns(w, kBlock);
+    const cdouble blockTurn = std::polar(1.0, w * kBlock);
+    cdouble rot = std::polar(1.0, -w * (n_ - 1)), acc = 0;
+    for (int i0 = 0; i0 < n_; i0 += kBlock) {
+        const float *f = weighted_.data() + i0;
+        Lanes re = {}, im = {};
+        for (int j = 0; j < kBlock; j += 4) {
+            const Lanes x = lanes(f + j);
+            re += x * lanes(turnRe_.data() + j);
+            im += x * lanes(turnIm_.data() + j);
+        }
+        acc += rot * cdouble(double(re[0]) + re[1] + re[2] + re[3], double(im[0]) + im[1] + im[2] + im[3]);
+        rot *= blockTurn;
+    }
+    return acc;
+}
+
+// The turns of a reference of `w` radians a sample over its first n samples.
+void AutoNotch::turns(double w, int n)
+{
+    turnRe_.resize(size_t(n));
+    turnIm_.resize(size_t(n));
+    const cdouble step = std::polar(1.0, w);
+    cdouble t = 1;
+    for (int j = 0; j < n; ++j) {
+        if ((j & 63) == 0) t = std::polar(1.0, w * j);
+        turnRe_[size_t(j)] = float(t.real());
+        turnIm_[size_t(j)] = float(t.imag());
+        t *= step;
+    }
+}
+
 // Whether the candidate's removal takes out beats and does no harm (see the header), and what is
 // beside it.
-bool AutoNotch::carrierTest(Candidate &c) const
+bool AutoNotch::carrierTest(Candidate &c, bool held)
 {
-    const int len = n_ / kSegments;
-    const cdouble turn = std::polar(1.0, 2 * kPi * c.hz / rate_);
+    const int len = n_ / 2 / kSegments;
+    // (the carrier's turn a sample of the analytic signal, taken every other sample and shifted)
+    const double w = 2 * kPi * c.hz / rate_, w2 = 2 * w - 2 * kPi * shiftBin_ / (n_ / 2);
+    turns(w2, len);
+    const cdouble segmentTurn = std::polar(1.0, w2 * len);
     // the carrier as the analytic signal holds it, from the first stretch tested on
-    cdouble carrier = c.a * std::polar(1.0, -2 * kPi * c.hz / rate_ * (n_ - 1)) * std::pow(turn, len);
+    cdouble carrier = c.a * std::polar(1.0, w2 * len - w * (n_ - 1));
     const double power = std::norm(c.a);
-    double e0 = 0, e1 = 0, mean = 0, fm = 0, rest = 0, worst = -1e300, most = 0;
+    const double mean = meanPower_, p2 = mean * mean;
+    double e1 = 0, rest = 0, fm = 0, most = 0;
     int absent = 0;
+    if (meanPower_ < kAlone * power) {
+        for (int k = 1; k + 1 < kSegments; ++k) absent += stretches_[size_t(k)].power < kPresent * power;
+        if (absent > kMostAbsent) return false;
+    }
     for (int k = 1; k + 1 < kSegments; ++k) {
-        double s0 = 0, q0 = 0, s1 = 0, q1 = 0, early = 0;
-        for (int i = k * len; i < (k + 1) * len; ++i) {
-            const cdouble z = z_[size_t(i)];
-            const double u = std::norm(z), v = std::norm(z - carrier);
-            s0 += u; q0 += u * u; s1 += v; q1 += v * v;
-            if (i < k * len + len / 2) early += u;
-            carrier *= turn;
-        }
-        const double late = s0 - early;
-        s0 /= len; q0 /= len; s1 /= len; q1 /= len;
-        const double v0 = std::max(0.0, q0 - s0 * s0), v1 = std::max(0.0, q1 - s1 * s1);
-        e0 += v0;
+        const Stretch &st = stretches_[size_t(k)];
+        // (each sample's distance from the carrier on the turns' table, summed in four lanes)
+        const float cr = float(carrier.real()), ci = float(carrier.imag());
+        const float *zr = testRe_ + k * len, *zi = testIm_ + k * len;
+        Lanes sl = {}, ql = {};
+        if (held) {
+            const float *mr = modelRe_.data() + k * len, *mi = modelIm_.data() + k * len;
+            for (int j = 0; j < len; j += 4) {
+                const Lanes dr = lanes(zr + j) - lanes(mr + j), di = lanes(zi + j) - lanes(mi + j);
+                const Lanes v = dr * dr + di * di;
+                sl += v;
+                ql += v * v;
+            }
+        } else
+            for (int j = 0; j < len; j += 4) {
+                const Lanes tr = lanes(turnRe_.data() + j), ti = lanes(turnIm_.data() + j);
+                const Lanes dr = lanes(zr + j) - (cr * tr - ci * ti), di = lanes(zi + j) - (cr * ti + ci * tr);
+                const Lanes v = dr * dr + di * di;
+                sl += v;
+                ql += v * v;
+            }
+        carrier *= segmentTurn;
+        const double s1 = (double(sl[0]) + sl[1] + sl[2] + sl[3]) / len,
+                     q1 = (double(ql[0]) + ql[1] + ql[2] + ql[3]) / len;
+        const double v1 = std::max(0.0, q1 - s1 * s1);
         e1 += v1;
-        mean += s0;
         rest += s1;
         fm += s1 * s1;
-        if (std::max(early, late) <= kPowerStep * std::min(early, late)) worst = std::max(worst, v1 - v0);
-        absent += s0 < kPresent * power;
+        if (st.even && v1 - st.variance > kDamage * p2 + (held ? kHeldDamage * st.variance : 0.0)) return false;
         most = std::max(most, s1);
     }
     const int used = kSegments - 2;
-    mean /= used;
     rest /= used;
-    const double p2 = mean * mean;
-    if (worst > kDamage * p2 || absent > kMostAbsent) return false;
     c.steady = most <= kSteadyRest * power;
-    if (e0 < kQuiet * p2 * used ? !c.steady : e1 > kFlatten * e0) return false;
+    // (a carrier being taken out is let go where it is gone or its removal does harm, not where the
+    // picture's tone has come so near it that they beat too slowly for the stretches to show)
+    if (held) return true;
+    if (e0_ < kQuiet * p2 * used ? !c.steady : e1 > kFlatten * e0_) return false;
     c.beside = rest >= kLeastRemainder * power && e1 < kFmLike * fm;
     return true;
+}
+
+// What a carrier is tested on: the window with the carriers being taken out taken out of it, but
+// for `skip` (-1: none). Beside a carrier being taken out, another's removal lowers the beats by
+// its own share only, and two as strong would each seem to leave as many as it took.
+void AutoNotch::testSignal(int skip)
+{
+    const int half = n_ / 2;
+    testRe_ = zRe_.data();
+    testIm_ = zIm_.data();
+    bool any = false;
+    for (size_t j = 0; j < carriers_.size(); ++j) any = any || int(j) != skip;
+    if (any) {
+        tRe_ = zRe_;
+        tIm_ = zIm_;
+        for (size_t j = 0; j < carriers_.size(); ++j) {
+            if (int(j) == skip) continue;
+            modelOf(carriers_[j]);
+            for (int m = 0; m < half; ++m) {
+                tRe_[size_t(m)] -= modelRe_[size_t(m)];
+                tIm_[size_t(m)] -= modelIm_[size_t(m)];
+            }
+        }
+        testRe_ = tRe_.data();
+        testIm_ = tIm_.data();
+    }
+    measureStretches();
+}
+
+// A carrier being taken out as the canceller took it out over the window, as the tests read the
+// window (every other sample, shifted down by the band's lowest bin): a carrier that drifts or
+// wobbles moves through the window, where one tone fitted at its end would not.
+void AutoNotch::modelOf(const Carrier &c)
+{
+    const int half = n_ / 2;
+    modelRe_.resize(size_t(half));
+    modelIm_.resize(size_t(half));
+    if (shiftFor_ != shiftBin_ || int(shiftRe_.size()) != half) {
+        shiftFor_ = shiftBin_;
+        shiftRe_.resize(size_t(half));
+        shiftIm_.resize(size_t(half));
+        for (int m = 0; m < half; ++m) {
+            const cdouble t = std::polar(1.0, -2 * kPi * double(shiftBin_) * m / half);
+            shiftRe_[size_t(m)] = float(t.real());
+            shiftIm_[size_t(m)] = float(t.imag());
+        }
+    }
+    const std::complex<float> *h = c.taken.data() + pos_;
+    for (int m = 0; m < half; ++m) {
+        const std::complex<float> v = h[2 * m];
+        modelRe_[size_t(m)] = v.real() * shiftRe_[size_t(m)] - v.imag() * shiftIm_[size_t(m)];
+        modelIm_[size_t(m)] = v.real() * shiftIm_[size_t(m)] + v.imag() * shiftRe_[size_t(m)];
+    }
+}
+
+// What every candidate's test reads of the window itself: each stretch's power and its envelope's
+// variance, and whether its halves are even.
+void AutoNotch::measureStretches()
+{
+    const int len = n_ / 2 / kSegments;
+    stretches_.assign(size_t(kSegments), Stretch{});
+    e0_ = meanPower_ = 0;
+    for (int k = 1; k + 1 < kSegments; ++k) {
+        double s0 = 0, q0 = 0, early = 0;
+        for (int i = k * len; i < (k + 1) * len; ++i) {
+            const double u = double(testRe_[i]) * testRe_[i] + double(testIm_[i]) * testIm_[i];
+            s0 += u; q0 += u * u;
+            if (i < k * len + len / 2) early += u;
+        }
+        const double late = s0 - early;
+        s0 /= len; q0 /= len;
+        Stretch &st = stretches_[size_t(k)];
+        st.power = s0;
+        st.variance = std::max(0.0, q0 - s0 * s0);
+        st.even = std::max(early, late) <= kPowerStep * std::min(early, late);
+        e0_ += st.variance;
+        meanPower_ += s0;
+    }
+    meanPower_ /= kSegments - 2;
 }
 
 void AutoNotch::follow()
@@ -329,7 +546,11 @@ void AutoNotch::follow()
         Candidate now;
         now.hz = hz(c);
         now.a = c.a * c.osc; // (at the window's last sample, the one about to be cancelled)
-        if (carrierTest(now)) ++k;
+        const int q = pos_ == 0 ? n_ - 1 : pos_ - 1;
+        carriers_[k].taken[size_t(q)] = carriers_[k].taken[size_t(q + n_)] = std::complex<float>(now.a);
+        testSignal(int(k));
+        modelOf(carriers_[k]);
+        if (carrierTest(now, true)) ++k;
         else carriers_.erase(carriers_.begin() + long(k));
     }
 }
@@ -364,6 +585,15 @@ void AutoNotch::lock(const Candidate &c)
     k.step = std::polar(1.0, 2 * kPi * c.hz / rate_);
     k.a = c.a; // (read at the window's last sample, the one about to be cancelled)
     k.since = count_;
+    // (before it was taken, as if it had stood as it was found all through the window)
+    k.taken.resize(size_t(2 * n_));
+    const cdouble back = std::polar(1.0, -2 * kPi * c.hz / rate_);
+    cdouble v = c.a;
+    for (int j = n_ - 1, q = pos_ == 0 ? n_ - 1 : pos_ - 1; j >= 0; --j, q = q == 0 ? n_ - 1 : q - 1) {
+        if ((j & 63) == 0) v = c.a * std::polar(1.0, -2 * kPi * c.hz / rate_ * (n_ - 1 - j));
+        k.taken[size_t(q)] = k.taken[size_t(q + n_)] = std::complex<float>(v);
+        v *= back;
+    }
     settle(k);
     carriers_.push_back(k);
 }

@@ -19,6 +19,7 @@
 #include <complex>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace vareror::core::dsp {
@@ -26,7 +27,8 @@ namespace vareror::core::dsp {
 class AutoNotch {
 public:
     // Fast follows a carrier's level within a second and its drift with a loop of 0.2 Hz; slow
-    // within three seconds and 0.15 Hz, and takes less of the picture's spectrum about it.
+    // within three seconds and 0.15 Hz, and takes less of the picture's spectrum about it. Either
+    // loop widens while its drift changes faster than it follows (a carrier wobbling).
     enum class Speed { Fast, Slow };
 
     AutoNotch();
@@ -71,6 +73,8 @@ private:
         double mu = 0;                              // the amplitude's step, by its age,
         double loopP = 0, loopI = 0, loopD = 0;     // and the loop's gains
         int misses = 0;
+        double phaseMean = 0, loopFloor = 0;        // the loop's phase error, low-passed; its least width
+        std::vector<std::complex<float>> taken;     // what was taken out, a ring as ring_
     };
     struct Track {
         double hz = 0;
@@ -89,7 +93,13 @@ private:
     void spectrum();
     void band(int &lo, int &hi) const;
     std::vector<Candidate> candidates();
-    bool carrierTest(Candidate &c) const;
+    std::complex<double> lineAt(double hz);
+    void turns(double w, int n);
+    // held: a carrier being taken out, tested on what the canceller took out (see modelOf())
+    bool carrierTest(Candidate &c, bool held = false);
+    void modelOf(const Carrier &c);
+    void measureStretches();
+    void testSignal(int skip);
     void follow();
     void take(const std::vector<Candidate> &found);
     void lock(const Candidate &c);
@@ -104,13 +114,29 @@ private:
     int pos_ = 0;
     int64_t count_ = 0;       // input samples so far
     int sinceAnalysis_ = 0;
-    double tauMost_ = 1, loopLeast_ = 0.1, nearStep_ = 0;
+    double tauMost_ = 1, loopLeast_ = 0.1, nearStep_ = 0, phaseStep_ = 0;
     std::vector<Carrier> carriers_;
     std::vector<Track> tracks_;
     // analysis buffers
     std::vector<float> frame_, win_, power_;
     double windowSum_ = 0;
-    std::vector<std::complex<float>> z_; // the window's analytic signal, band-limited
+    std::vector<float> weighted_;       // the window's samples, weighted
+    std::vector<float> zRe_, zIm_;      // the window's analytic signal, band-limited, every other
+    int shiftBin_ = 0;                  // sample, shifted down by this bin
+    std::vector<float> tRe_, tIm_;      // ... with the carriers being taken out taken out
+    const float *testRe_ = nullptr, *testIm_ = nullptr; // what the tests read (see testSignal())
+    std::vector<float> turnRe_, turnIm_; // a reference's turns (see turns())
+    std::vector<float> modelRe_, modelIm_; // a carrier as taken out (see modelOf())
+    std::vector<float> shiftRe_, shiftIm_; // the shift down by shiftFor_ bins
+    int shiftFor_ = -1;
+    static constexpr int kBlock = 64;
+    struct Stretch {
+        double power = 0, variance = 0; // of the envelope (the power) through it
+        bool even = false;              // its halves' power within kPowerStep
+    };
+    std::vector<Stretch> stretches_;
+    std::vector<std::pair<float, int>> peaks_;
+    double e0_ = 0, meanPower_ = 0;     // the stretches' variances summed, and their mean power
     float *fftReal_ = nullptr;
     void *fftOut_ = nullptr, *fftZ_ = nullptr;
 };

@@ -220,46 +220,6 @@ void Notch::configure(double hz, double rate, double bandwidthHz)
     b0_ *= gain; b1_ *= gain; b2_ *= gain;
 }
 
-void Lms::reset()
-{
-    power_ = 0;
-    std::fill(w_.begin(), w_.end(), 0.0f);
-    std::fill(line_.begin(), line_.end(), 0.0f);
-    pos_ = 0;
-}
-
-void Lms::configure(Kind kind, double rate)
-{
-    if (!positive(rate)) refuse("dsp::Lms", "a rate of %g Hz; it must be above 0", rate);
-    kind_ = kind;
-    power_ = 0;
-    switch (kind) {
-    case Off: taps_ = 0; return;
-    case Smoothing: taps_ = 24; delay_ = 1; mu_ = 0.02f; break;
-    }
-    w_.assign(size_t(taps_), 0.0f);
-    len_ = taps_ + delay_;
-    line_.assign(size_t(2 * len_), 0.0f);
-    pos_ = 0;
-}
-
-float Lms::process(float x)
-{
-    if (kind_ == Off) return x;
-    // line_ newest first: line_[pos_ + i] = x[n-1-i]
-    const float *past = line_.data() + pos_ + (delay_ - 1);
-    const float y = dot(past, w_.data(), taps_);
-    const float e = x - y;
-    double p = 0;
-    for (int i = 0; i < taps_; ++i) p += double(past[i]) * past[i];
-    const float g = float(mu_ / (p + 1e-9));
-    for (int i = 0; i < taps_; ++i) w_[size_t(i)] += g * e * past[i];
-    pos_ = pos_ == 0 ? len_ - 1 : pos_ - 1;
-    line_[size_t(pos_)] = x;
-    line_[size_t(pos_ + len_)] = x;
-    return y;
-}
-
 } // namespace vareror::core::dsp
 
 namespace vareror::core::dsp {

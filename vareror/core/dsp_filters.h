@@ -6,8 +6,8 @@
 #include <vector>
 
 // Small signal-processing blocks of the receiver: FIR design, decimation, the analytic
-// band-pass that feeds the demodulators, a carrier notch and the LMS adaptive filters. Each
-// runs over a block of samples at a time; those with a state of their own have a reset().
+// band-pass that feeds the demodulators and a carrier notch. Each runs over a block of samples
+// at a time; those with a state of their own have a reset().
 // Each refuses a setting it cannot honour (a rate, length or count of taps of 0 or less, a
 // cut-off, centre or notch frequency at or above half the rate) with std::invalid_argument.
 namespace vareror::core::dsp {
@@ -105,32 +105,6 @@ public:
 private:
     bool on_ = false;
     double b0_ = 1, b1_ = 0, b2_ = 0, a1_ = 0, a2_ = 0, x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
-};
-
-// Normalised-LMS linear predictor for noise smoothing: the output is the prediction from the
-// immediately preceding samples (what is correlated, i.e. the signal, passes; white noise does
-// not). (The auto-notch modes are AutoNotch, auto_notch.h.)
-class Lms {
-public:
-    enum Kind { Off, Smoothing };
-    void configure(Kind kind, double rate);
-    void reset();
-    void run(float *x, size_t n)
-    {
-        if (kind_ != Off)
-            for (size_t i = 0; i < n; ++i) x[i] = process(x[i]);
-    }
-    float process(float x);
-    Kind kind() const { return kind_; }
-
-private:
-    Kind kind_ = Off;
-    int taps_ = 0, delay_ = 0;
-    float mu_ = 0;
-    std::vector<float> w_;
-    std::vector<float> line_; // delay line, twice-written ring
-    int pos_ = 0, len_ = 0;
-    double power_ = 0;
 };
 
 // Mains hum canceller: finds hum (a line near 50 or 60 Hz, where a sound card's clock may move

@@ -269,6 +269,18 @@ bool RxMachine::beginRedraw(bool remeasure, bool wholePicture)
     return true;
 }
 
+void RxMachine::followTuning(const SignalView &s, int k, const SyncMeas &sm)
+{
+    // (followed on a clean picture band only: in noise the readings scatter too widely to tell a
+    // drift of a few hertz from the header's tuning; nor while an auto-notch runs, which in
+    // taking a line for a carrier for a while turns the sync's phase by a few hertz' worth)
+    if (!opts.afc || front.noisyBand() || front.settings().lms >= 2) return;
+    if (sm.found) tuning.add(k, sync.syncToneOffset(s, sm.pos, !front.noisyBand()));
+    const double drift = tuning.driftAt(k);
+    decoder.setDrift(k, drift);
+    sync.setOffset(decoder.offsetHz() + drift);
+}
+
 void RxMachine::decodePeriod(int k, double pos)
 {
     current.drawnAt[size_t(k)] = pos;
@@ -406,6 +418,7 @@ void RxMachine::progress()
             sync.measure(s, pred, win, opts.syncAccuracy, sm);
             sync.record(k, sm);
             if (sm.found) sync.refit(slanting(), resyncing(), current.forced);
+            followTuning(s, k, sm);
             pred = sync.periodPos(k);
             if (decoder.checkSyncLength(s, k, sm.found ? sm.pos : pred, sync)) redecodeDrawn(k, true);
             if (decoder.checkShortenedScans(s, k, sync)) redecodeDrawn(k, true);

@@ -1139,6 +1139,18 @@ bool Engine::deviceTrouble()
 
 QStringList Engine::faults() const
 {
+    QStringList lines = deviceFaults();
+    shownFaults_.removeIf([&](const QString &shown) { return !lines.contains(shown); });
+    lines.removeIf([&](const QString &line) { return shownFaults_.contains(line); });
+    for (const Notice &n : notices_)
+        lines << n.text;
+    return lines;
+}
+
+void Engine::faultsShown() { shownFaults_ = deviceFaults(); }
+
+QStringList Engine::deviceFaults() const
+{
     QStringList lines;
     // No sound card at all is said once, for both ends.
     if (!input_.cardTrouble.isEmpty() && input_.cardTrouble == output_.cardTrouble)
@@ -1147,8 +1159,6 @@ QStringList Engine::faults() const
         for (const DeviceSide *side : {&input_, &output_})
             if (!side->fault.isEmpty())
                 lines << side->fault;
-    for (const Notice &n : notices_)
-        lines << n.text;
     return lines;
 }
 

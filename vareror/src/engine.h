@@ -100,7 +100,8 @@ public:
     void optionChanged(const QString &name);
     // What the program tells the operator, one line each: the sound devices asked for that
     // did not open, and what happened once (a transmission without PTT, a picture cut short
-    // to open its input again), which is given until a job has handed it out.
+    // to open its input again), which is given until a job has handed it out. A device the
+    // option dialog told of is left out while it stands: the operator has read it there.
     QStringList faults() const;
     QString option(const QString &name);
     void saveSettings();
@@ -114,6 +115,7 @@ public:
     void apply(const EngineOptions &options) override;
     QString startPttTest(const EngineOptions &options) override;
     QString endPttTest() override;
+    void faultsShown() override;
 
 private:
     // One end of the sound: the device asked for (as last opened), what the option dialog
@@ -219,6 +221,8 @@ private:
         bool handedOut = false;           // a job has returned since it happened
     };
     std::vector<Notice> notices_;
+    mutable QStringList shownFaults_; // the devices' faults the option dialog told of
+    QStringList deviceFaults() const;
 
     // Receiver, on a thread of its own; a sound card's input goes to it directly.
     std::unique_ptr<core::ReceiverThread> rx_;

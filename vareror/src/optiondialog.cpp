@@ -39,11 +39,18 @@ struct Flag {
     uint32_t bit;
 };
 const Flag kRxFlags[] = {
-    {"fskIdRx", "FSK ID RX", 0x1},      {"afc", "AFC", 0x2},
-    {"lmsSmoothing", "LMS noise smoothing", 0x4}, {"autoRestart", "Auto-restart", 0x8},
-    {"autoStop", "Auto-stop", 0x10},    {"autoResync", "Auto-resync", 0x20},
-    {"autoSlant", "Auto-slant", 0x40},  {"autoClear", "Auto-clear", 0x80},
+    {"fskIdRx", "FSK ID RX", 0x1},     {"afc", "AFC", 0x2},           {"autoRestart", "Auto-restart", 0x8},
+    {"autoStop", "Auto-stop", 0x10},   {"autoResync", "Auto-resync", 0x20}, {"autoSlant", "Auto-slant", 0x40},
+    {"autoClear", "Auto-clear", 0x80},
 };
+// The LMS filter in force, one of four: the engine keeps it as its LMS mode (0 noise smoothing,
+// 1 and 2 the auto-notches) with the receive word's bit &H4 turning the smoothing on.
+constexpr uint32_t kLmsSmoothing = 0x4;
+const QStringList kLmsChoices = {"Off", "Noise smoothing", "Auto-notch (fast)", "Auto-notch (slow)"};
+int lmsChoice(int32_t rxWord, int32_t lms)
+{
+    return lms == 1 ? 2 : lms == 2 ? 3 : (uint32_t(rxWord) & kLmsSmoothing) ? 1 : 0;
+}
 const Flag kTxFlags[] = {{"fskIdTx", "FSK ID TX", 0x1}, {"cwIdTx", "CW ID TX", 0x2}};
 struct Field {
     const char *name, *caption;
@@ -324,7 +331,7 @@ QWidget *OptionDialog::receivePage()
         rxFields_[i] = choiceBox(page, f.name, f.choices, int((uint32_t(start_.rxWord) >> f.shift) & 3));
         form->addRow(QString::fromLatin1(f.caption) + ":", rxFields_[i]);
     }
-    lms_ = choiceBox(page, "lmsMode", {"Noise smoothing", "Auto-notch (fast)", "Auto-notch (slow)"}, start_.lms);
+    lms_ = choiceBox(page, "lmsMode", kLmsChoices, lmsChoice(start_.rxWord, start_.lms));
     form->addRow(QStringLiteral("LMS mode:"), lms_);
     layout->addLayout(form);
     layout->addStretch(1);
@@ -390,6 +397,12 @@ EngineOptions OptionDialog::chosen() const
         if (rxFields_[i]->currentIndex() != std::min(was, rxFields_[i]->count() - 1))
             rx = (rx & ~(3u << kRxFields[i].shift)) | (uint32_t(rxFields_[i]->currentIndex()) << kRxFields[i].shift);
     }
+    // The LMS choice changed: the mode and the smoothing bit say it (the bit is cleared for
+    // the auto-notches, as the program's own setup does).
+    if (const int lms = lms_->currentIndex(); lms != lmsChoice(start_.rxWord, start_.lms)) {
+        rx = lms == 1 ? rx | kLmsSmoothing : rx & ~kLmsSmoothing;
+        o.lms = std::max(0, lms - 1);
+    }
     o.rxWord = int32_t(rx);
     uint32_t tx = uint32_t(start_.txWord);
     for (size_t i = 0; i < std::size(kTxFlags); ++i)
@@ -398,7 +411,6 @@ EngineOptions OptionDialog::chosen() const
     if (loopback_->currentIndex() != std::min(wasLoop, 2))
         tx = (tx & ~(3u << kLoopback.shift)) | (uint32_t(loopback_->currentIndex()) << kLoopback.shift);
     o.txWord = int32_t(tx);
-    o.lms = lms_->currentIndex();
     o.inputAgain = inputChosen_;
     return o;
 }
@@ -427,6 +439,7 @@ void OptionDialog::accepted()
     if (host_.deviceTrouble()) {
         failed_ = chosen();
         showStatus(true);
+        host_.faultsShown();
         return;
     }
     accept();

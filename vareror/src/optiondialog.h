@@ -4,7 +4,8 @@
 // on the last picture), PTT with a one-second test, the FSK ID text, and the receive and
 // transmit options with the LMS mode. OK keeps and applies them; Cancel leaves the options as
 // they were when the dialog opened. A device or port that fails to open on OK is shown in the
-// dialog, which then stays open; OK again, with nothing changed, keeps the options so.
+// dialog alone (no box of the program's over it), which then stays open; OK again, with
+// nothing changed, keeps the options so.
 
 #include <QString>
 #include <QStringList>
@@ -49,6 +50,9 @@ public:
     // else what went wrong. endPttTest releases it and says how it went.
     virtual QString startPttTest(const EngineOptions &options) = 0;
     virtual QString endPttTest() = 0;
+    // The dialog has told the operator of the devices that did not open: the program need
+    // not tell them again while they stand.
+    virtual void faultsShown() = 0;
 };
 
 // Shows the dialog modally over `parent`; false without a QApplication (nothing shown).

@@ -1,11 +1,11 @@
 #include "settings.h"
 
+#include "ini_lines.h"
 #include "whole_file.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <algorithm>
 #include <cmath>
@@ -64,42 +64,218 @@ bool parseClock(const QString &text, double &factor)
 
 namespace {
 
-// The keys ("group/key") whose quoted value has no closing quote on its line: the engine
-// writes every value quoted and closed on one line, so such a value was cut short (the
-// settings reader would take what is left of it, or run on into the next lines).
-QStringList cutValues(const QByteArray &bytes)
+// ---- the keys of the file ----
+
+bool readNumber(const QString &text, int &to, bool (*valid)(int) = nullptr)
 {
-    QStringList keys;
-    QString group;
-    for (QByteArray line : bytes.split('\n')) {
-        line = line.trimmed();
-        if (line.startsWith('[') && line.endsWith(']')) {
-            group = QString::fromLatin1(line.mid(1, line.size() - 2));
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    if (ok && (!valid || valid(v)))
+        to = v;
+    return ok && (!valid || valid(v));
+}
+
+bool readText(const QString &text, QString &to)
+{
+    to = text;
+    return true;
+}
+
+// A device: a name, never empty, and a WAV file named when it is one.
+bool readDevice(const QString &text, QString &to)
+{
+    const QString v = text.trimmed();
+    if (v.isEmpty() || v == QLatin1String("wav:"))
+        return false;
+    to = v;
+    return true;
+}
+
+QByteArray numberText(int v) { return QByteArray::number(v); }
+QByteArray clockText(double v) { return ini::quoted(QString::number(v, 'g', 12)); }
+
+// One key of the file: its group and name, the setting as the option dialog names it, how a
+// value written there is read (false for a value of no use) and how the setting is written.
+struct Key {
+    const char *group, *name, *words;
+    bool (*read)(EngineSettings &, const QString &);
+    QByteArray (*write)(const EngineSettings &);
+    bool keptOnlyWhenSet = false; // a new file holds it only when it is not at its default
+};
+
+// In the order of a new file.
+const Key kKeys[] = {
+    {"engine", "fskId", "FSK ID text", [](EngineSettings &s, const QString &v) { return readText(v, s.fskId); },
+     [](const EngineSettings &s) { return ini::quoted(s.fskId); }},
+    {"engine", "lastRxMode", "the mode last received",
+     [](EngineSettings &s, const QString &v) { return readNumber(v, s.lastRxMode, [](int m) { return m >= 0; }); },
+     [](const EngineSettings &s) { return numberText(s.lastRxMode); }},
+    {"engine", "lms", "LMS mode",
+     [](EngineSettings &s, const QString &v) { return readNumber(v, s.lms, [](int m) { return m >= 0 && m <= 2; }); },
+     [](const EngineSettings &s) { return numberText(s.lms); }},
+    {"engine", "rxControl", "the options of the Receive page",
+     [](EngineSettings &s, const QString &v) { return readNumber(v, s.rxWord); },
+     [](const EngineSettings &s) { return numberText(s.rxWord); }},
+    {"engine", "tuneControl", "the tuning display's kind",
+     [](EngineSettings &s, const QString &v) { return readNumber(v, s.tuneWord); },
+     [](const EngineSettings &s) { return numberText(s.tuneWord); }},
+    {"engine", "txControl", "the options of the Transmit page",
+     [](EngineSettings &s, const QString &v) { return readNumber(v, s.txWord); },
+     [](const EngineSettings &s) { return numberText(s.txWord); }},
+    {"ptt", "method", "PTT",
+     [](EngineSettings &s, const QString &v) {
+         const QString m = v.trimmed().toLower();
+         return validPttMethod(m) && readText(m, s.ptt);
+     },
+     [](const EngineSettings &s) { return ini::quoted(s.ptt); }},
+    {"ptt", "port", "Port (PTT)", [](EngineSettings &s, const QString &v) { return readText(v.trimmed(), s.pttPort); },
+     [](const EngineSettings &s) { return ini::quoted(s.pttPort); }},
+    {"ptt", "rigModel", "Rig (CAT)",
+     [](EngineSettings &s, const QString &v) { return readNumber(v, s.rigModel, [](int m) { return m > 0; }); },
+     [](const EngineSettings &s) { return numberText(s.rigModel); }},
+    {"ptt", "speed", "Speed (CAT)",
+     [](EngineSettings &s, const QString &v) { return readNumber(v, s.pttSpeed, validSerialSpeed); },
+     [](const EngineSettings &s) { return numberText(s.pttSpeed); }},
+    {"sound", "clock", "Clock calibration, receive",
+     [](EngineSettings &s, const QString &v) { return parseClock(v, s.clock); },
+     [](const EngineSettings &s) { return clockText(s.clock); }},
+    {"sound", "input", "Input (receive)", [](EngineSettings &s, const QString &v) { return readDevice(v, s.input); },
+     [](const EngineSettings &s) { return ini::quoted(s.input); }},
+    {"sound", "inputPlayed", "the input file played to its end",
+     [](EngineSettings &s, const QString &v) { return readText(v, s.inputPlayed); },
+     [](const EngineSettings &s) { return ini::quoted(s.inputPlayed); }, true},
+    {"sound", "output", "Output (transmit)", [](EngineSettings &s, const QString &v) { return readDevice(v, s.output); },
+     [](const EngineSettings &s) { return ini::quoted(s.output); }},
+    {"sound", "rate", "Sample rate", [](EngineSettings &s, const QString &v) { return readNumber(v, s.rate, validRate); },
+     [](const EngineSettings &s) { return numberText(s.rate); }},
+    {"sound", "txClock", "Clock calibration, transmit",
+     [](EngineSettings &s, const QString &v) { return parseClock(v, s.txClock); },
+     [](const EngineSettings &s) { return clockText(s.txClock); }},
+};
+
+const Key *keyOf(const ini::Line &line)
+{
+    for (const Key &k : kKeys)
+        if (line.group == QLatin1String(k.group) && line.key == QLatin1String(k.name))
+            return &k;
+    return nullptr;
+}
+
+// What a setting is when the file does not hold it: its default, and for the output's clock
+// the input's (files from before the output had a calibration of its own share one).
+QByteArray missingValue(const Key &k, const EngineSettings &s)
+{
+    EngineSettings d;
+    d.txClock = s.clock;
+    return k.write(d);
+}
+
+// ---- reading ----
+
+// What a file's bytes hold, read over `base`: the settings, the settings lost to damage and
+// what the damage is, by line.
+struct Reading {
+    EngineSettings settings;
+    QStringList lost;                    // the dialog's words
+    QMap<ini::Flaw, QList<int>> flaws;   // the damaged lines (counted from 1)
+    QList<int> uselessValues;
+    bool unended = false;                // the last line has no end
+    bool anyRead = false;
+};
+
+Reading readSettings(const QByteArray &bytes, const EngineSettings &base)
+{
+    Reading r{base, {}, {}, {}, false, false};
+    const ini::File file = ini::parse(bytes);
+    r.unended = !file.ended;
+    QList<const Key *> good, bad;
+    for (qsizetype i = 0; i < file.lines.size(); ++i) {
+        const ini::Line &line = file.lines[i];
+        if (line.flaw != ini::Flaw::None)
+            r.flaws[line.flaw] << int(i + 1);
+        const Key *k = keyOf(line);
+        if (!k)
             continue;
-        }
-        const qsizetype equals = line.indexOf('=');
-        if (equals < 0)
-            continue;
-        const QByteArray value = line.mid(equals + 1).trimmed();
-        if (!value.startsWith('"'))
-            continue;
-        bool closed = false;
-        for (qsizetype i = 1; i < value.size() && !closed; ++i) {
-            if (value[i] == '\\')
-                ++i;
-            else
-                closed = value[i] == '"';
-        }
-        if (!closed)
-            keys << (group.isEmpty() ? QString() : group + '/') + QString::fromLatin1(line.left(equals).trimmed());
+        EngineSettings tried = r.settings;
+        const bool read = line.flaw == ini::Flaw::None && k->read(tried, line.value);
+        if (line.flaw == ini::Flaw::None && !read)
+            r.uselessValues << int(i + 1);
+        // (a key written twice holds the value of its last line, as the settings reader has it)
+        good.removeAll(k);
+        bad.removeAll(k);
+        (read ? good : bad) << k;
+        if (read)
+            r.settings = tried;
     }
-    return keys;
+    r.settings.txClock = good.contains(&kKeys[std::size(kKeys) - 1]) ? r.settings.txClock : r.settings.clock;
+    r.anyRead = !good.isEmpty();
+    for (const Key &k : kKeys)
+        if (bad.contains(&k))
+            r.lost << QString::fromLatin1(k.words);
+    return r;
+}
+
+// "line 3", "lines 3 and 7", "lines 1, 2, 3, 4 and 40 more".
+QString linesText(const QList<int> &lines)
+{
+    QStringList n;
+    for (int line : lines.mid(0, lines.size() > 5 ? 4 : 5))
+        n << QString::number(line);
+    if (lines.size() == 1)
+        return "line " + n.first();
+    const QString last = lines.size() > 5 ? QString("%1 more").arg(lines.size() - 4) : n.takeLast();
+    return "lines " + n.join(", ") + " and " + last;
+}
+
+// The damage a reading found, in plain words and the dialog's names; empty for none.
+QString damageText(const QString &path, const QString &aside, const Reading &r)
+{
+    QStringList found;
+    const auto say = [&](const QList<int> &lines, const char *one, const char *many) {
+        if (!lines.isEmpty())
+            found << linesText(lines) + ' ' + (lines.size() == 1 ? one : many);
+    };
+    say(r.flaws.value(ini::Flaw::NotText), "holds bytes that are not text", "hold bytes that are not text");
+    say(r.flaws.value(ini::Flaw::Cut), "holds a value cut inside its quotes", "hold values cut inside their quotes");
+    say(r.uselessValues, "holds a value of no use", "hold values of no use");
+    say(r.flaws.value(ini::Flaw::NoSetting), "is no setting, group or comment", "are no settings, groups or comments");
+    if (r.unended)
+        found << "its last line has no end (the file may have been cut short there)";
+    if (found.isEmpty())
+        return {};
+    QString lost;
+    if (!r.lost.isEmpty()) {
+        QStringList names = r.lost;
+        const QString last = names.takeLast();
+        lost = (names.isEmpty() ? last + " is at its default" : names.join(", ") + " and " + last + " are at their defaults") +
+               (r.anyRead ? "; the rest was read" : "");
+    } else {
+        lost = r.anyRead ? "every setting in it was read" : "no setting in it could be read, and the engine starts from its defaults";
+    }
+    return QString("%1 is damaged (%2): %3. It is kept as %4 when a setting is next changed")
+        .arg(path, found.join("; "), lost, aside);
+}
+
+// The name a damaged file is kept under beside it: the first of "vareror.ini.damaged",
+// "vareror.ini.damaged.2"... that is free or holds these very bytes (an earlier copy of other
+// damage is not written over). Empty when all are taken.
+QString asideName(const QString &path, const QByteArray &bytes)
+{
+    for (int n = 1; n < 100; ++n) {
+        const QString name = path + ".damaged" + (n == 1 ? QString() : QString(".%1").arg(n));
+        QFile earlier(name);
+        if (!QFileInfo::exists(name) || (earlier.size() == bytes.size() && earlier.open(QIODevice::ReadOnly) &&
+                                         earlier.readAll() == bytes))
+            return name;
+    }
+    return {};
 }
 
 } // namespace
 
 void EngineSettings::load()
 {
+    held_ = text();
     const QString path = filePath();
     if (!QFileInfo::exists(path))
         return;
@@ -126,125 +302,64 @@ void EngineSettings::load()
                     .arg(size);
         return;
     }
-    // The engine writes its file in printable ASCII (escaping everything else): control
-    // bytes in it are damage.
-    const QByteArray bytes = file.readAll();
-    const bool controlBytes = std::any_of(bytes.begin(), bytes.end(), [](char c) {
-        return (uchar(c) < 0x20 && c != '\t' && c != '\r' && c != '\n') || uchar(c) == 0x7F;
-    });
-    QSettings s(path, QSettings::IniFormat);
-    const QStringList cut = cutValues(bytes);
-    const EngineSettings d;
-    // A value that is there but cannot be read keeps its default, and is named below.
-    QStringList unread;
-    auto number = [&](const char *key, int fallback, bool (*valid)(int) = nullptr) {
-        if (!s.contains(key))
-            return fallback;
-        if (cut.contains(key)) {
-            unread << key;
-            return fallback;
-        }
-        bool ok = false;
-        const int v = s.value(key).toString().trimmed().toInt(&ok);
-        if (ok && (!valid || valid(v)))
-            return v;
-        unread << key;
-        return fallback;
-    };
-    auto text = [&](const char *key, const QString &fallback) {
-        if (!cut.contains(key))
-            return s.value(key, fallback).toString();
-        unread << key;
-        return fallback;
-    };
-    auto clockOf = [&](const char *key, const QString &fallback) {
-        double f = 1.0;
-        if (!cut.contains(key) && parseClock(s.value(key, fallback).toString(), f))
-            return f;
-        unread << key;
-        return parseClock(fallback, f) ? f : 1.0;
-    };
-    rxWord = number("engine/rxControl", d.rxWord);
-    txWord = number("engine/txControl", d.txWord);
-    tuneWord = number("engine/tuneControl", d.tuneWord);
-    lms = number("engine/lms", d.lms, [](int v) { return v >= 0 && v <= 2; });
-    fskId = text("engine/fskId", d.fskId);
-    lastRxMode = number("engine/lastRxMode", d.lastRxMode);
-    input = text("sound/input", d.input);
-    output = text("sound/output", d.output);
-    inputPlayed = text("sound/inputPlayed", d.inputPlayed); // (not in every file: no damage when missing)
-    rate = number("sound/rate", d.rate, validRate);
-    clock = clockOf("sound/clock", "1");
-    // A file from before the output had a calibration of its own: both ends share one.
-    txClock = clockOf("sound/txClock", QString::number(clock, 'g', 12));
-    ptt = text("ptt/method", d.ptt);
-    if (!validPttMethod(ptt)) {
-        unread << "ptt/method";
-        ptt = d.ptt;
-    }
-    pttPort = text("ptt/port", d.pttPort);
-    rigModel = number("ptt/rigModel", d.rigModel);
-    pttSpeed = number("ptt/speed", d.pttSpeed, validSerialSpeed);
-
-    // A file damaged (lines that are no settings, values of no use, a file cut short) is
-    // said, with what of it was lost: the settings it no longer holds are at their defaults
-    // from now on. The engine always writes every key; a file cut at a line's end reads
-    // without a fault but lacks the keys after the cut. Only the keys added since the first
-    // files were written may be missing from a whole file: ptt/speed and sound/txClock.
-    static const char *const keys[] = {"engine/fskId", "engine/lastRxMode", "engine/lms", "engine/rxControl",
-                                       "engine/tuneControl", "engine/txControl", "ptt/method", "ptt/port",
-                                       "ptt/rigModel", "ptt/speed", "sound/clock", "sound/input", "sound/output",
-                                       "sound/rate", "sound/txClock"};
-    const bool keyMissing = std::any_of(std::begin(keys), std::end(keys), [&](const char *key) {
-        return !s.contains(key) && std::strcmp(key, "ptt/speed") != 0 && std::strcmp(key, "sound/txClock") != 0;
-    });
-    const bool damaged = controlBytes || s.status() != QSettings::NoError || keyMissing;
-    if (!damaged && unread.isEmpty())
-        return;
-    if (damaged)
-        for (const char *key : keys)
-            if (!s.contains(key) && !unread.contains(key))
-                unread << key;
-    unread.sort();
-    if (unread.isEmpty())
-        damage = QString("%1 is damaged: it holds lines that are no settings, which are left out when it is written "
-                         "again; every setting was read")
-                     .arg(path);
-    else if (unread.size() == int(std::size(keys)))
-        damage = QString("%1 is damaged: none of its settings could be read, and the engine starts from its defaults")
-                     .arg(path);
-    else
-        damage = QString(unread.size() == 1 ? "%1 is damaged: %2 was not found or could not be read, and is at its "
-                                              "default; the rest was read"
-                                            : "%1 is damaged: %2 were not found or could not be read, and are at "
-                                              "their default; the rest was read")
-                     .arg(path, unread.join(", "));
+    file_ = file.readAll();
+    const Reading r = readSettings(file_, *this);
+    const EngineSettings read = r.settings;
+    rxWord = read.rxWord, txWord = read.txWord, tuneWord = read.tuneWord, lms = read.lms, fskId = read.fskId;
+    lastRxMode = read.lastRxMode, input = read.input, output = read.output, rate = read.rate;
+    clock = read.clock, txClock = read.txClock, ptt = read.ptt, pttPort = read.pttPort;
+    rigModel = read.rigModel, pttSpeed = read.pttSpeed, inputPlayed = read.inputPlayed;
+    held_ = text();
+    aside_ = asideName(path, file_);
+    damage = damageText(path, aside_.isEmpty() ? path + ".damaged" : aside_, r);
+    keepAside_ = !damage.isEmpty();
 }
 
 namespace {
 
-// A value as the settings reader reads it back: quoted, with backslash escapes and
-// everything outside printable ASCII as a \x escape (a hex digit right after one is
-// escaped too, or the reader would take it into the number).
-QByteArray iniText(const QString &value)
+// The file's lines with the settings written into them: a setting's line is kept as it was
+// while it reads as the setting is, and written again otherwise; a setting the file lacks is
+// added to its group when it is not what a missing one reads as. Damaged lines are left out
+// (the damaged file is kept aside), every other line stays where it stands.
+QByteArray merged(const QByteArray &bytes, const EngineSettings &s)
 {
-    const QString v = value.startsWith('@') ? "@" + value : value; // a leading @ marks a typed value
-    QByteArray out = "\"";
-    bool afterHex = false;
-    for (const QChar c : v) {
-        const char16_t u = c.unicode();
-        const bool hexDigit = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
-        if (u < 0x20 || u >= 0x7F || (afterHex && hexDigit)) {
-            out += "\\x" + QByteArray::number(u, 16);
-            afterHex = true;
+    const ini::File file = ini::parse(bytes);
+    QMap<const Key *, qsizetype> counts; // the line that holds each setting: its last
+    for (qsizetype i = 0; i < file.lines.size(); ++i)
+        if (const Key *k = keyOf(file.lines[i]))
+            counts[k] = i;
+    QList<QByteArray> out;
+    QMap<QString, qsizetype> groupEnd; // where a setting added to a group goes: after its last line of one
+    for (qsizetype i = 0; i < file.lines.size(); ++i) {
+        const ini::Line &line = file.lines[i];
+        const Key *k = keyOf(line);
+        const bool holds = k && counts[k] == i;
+        if (line.flaw != ini::Flaw::None && !holds)
+            continue;
+        EngineSettings read = s;
+        const bool asItIs = line.flaw == ini::Flaw::None && (!holds || (k->read(read, line.value) && k->write(read) == k->write(s)));
+        const QByteArray end = line.raw.endsWith('\r') ? "\r" : ""; // the file's own line ends
+        out << (asItIs ? line.raw : QByteArray(k->name) + "=" + k->write(s) + end);
+        if (line.header || !line.key.isEmpty())
+            groupEnd[line.group] = out.size();
+    }
+    QByteArray added;
+    for (const Key &k : kKeys) {
+        const QByteArray line = QByteArray(k.name) + "=" + k.write(s);
+        if (counts.contains(&k) || k.write(s) == missingValue(k, s))
+            continue;
+        if (const auto at = groupEnd.constFind(QString::fromLatin1(k.group)); at != groupEnd.cend()) {
+            const qsizetype where = *at;
+            out.insert(where, line);
+            for (qsizetype &end : groupEnd)
+                end += end >= where ? 1 : 0;
             continue;
         }
-        afterHex = false;
-        if (u == '"' || u == '\\')
-            out += '\\';
-        out += char(u);
+        if (!added.contains("[" + QByteArray(k.group) + "]\n"))
+            added += (out.isEmpty() && added.isEmpty() ? "[" : "\n[") + QByteArray(k.group) + "]\n";
+        added += line + "\n";
     }
-    return out + "\"";
+    return (out.isEmpty() ? QByteArray() : out.join('\n') + '\n') + added;
 }
 
 } // namespace
@@ -252,45 +367,54 @@ QByteArray iniText(const QString &value)
 QByteArray EngineSettings::text() const
 {
     QByteArray t;
-    auto group = [&](const char *name) { t += (t.isEmpty() ? "[" : "\n[") + QByteArray(name) + "]\n"; };
-    auto number = [&](const char *key, qint64 v) { t += QByteArray(key) + "=" + QByteArray::number(v) + "\n"; };
-    auto text = [&](const char *key, const QString &v) { t += QByteArray(key) + "=" + iniText(v) + "\n"; };
-    group("engine");
-    text("fskId", fskId);
-    number("lastRxMode", lastRxMode);
-    number("lms", lms);
-    number("rxControl", rxWord);
-    number("tuneControl", tuneWord);
-    number("txControl", txWord);
-    group("ptt");
-    text("method", ptt);
-    text("port", pttPort);
-    number("rigModel", rigModel);
-    number("speed", pttSpeed);
-    group("sound");
-    text("clock", QString::number(clock, 'g', 12));
-    text("input", input);
-    if (!inputPlayed.isEmpty())
-        text("inputPlayed", inputPlayed);
-    text("output", output);
-    number("rate", rate);
-    text("txClock", QString::number(txClock, 'g', 12));
+    const char *group = "";
+    for (const Key &k : kKeys) {
+        if (k.keptOnlyWhenSet && k.write(*this) == k.write(EngineSettings()))
+            continue;
+        if (std::strcmp(group, k.group) != 0)
+            t += (t.isEmpty() ? "[" : "\n[") + QByteArray(k.group) + "]\n";
+        group = k.group;
+        t += QByteArray(k.name) + "=" + k.write(*this) + "\n";
+    }
     return t;
 }
 
-bool EngineSettings::save() const
+// A damaged file is kept as it was before it is first replaced.
+bool EngineSettings::keepDamagedAside() const
+{
+    std::string reason;
+    if (aside_.isEmpty())
+        reason = "every name for a copy of it is taken";
+    else if (QFile earlier(aside_); earlier.open(QIODevice::ReadOnly) && earlier.readAll() == file_)
+        return true; // kept there already
+    else if (vareror::files::writeWholeFile(QFile::encodeName(aside_).toStdString(), file_.constData(),
+                                            size_t(file_.size()), &reason))
+        return true;
+    fault = QString("%1 is damaged and cannot be kept aside as %2 (%3): it is not replaced")
+                .arg(filePath(), aside_.isEmpty() ? filePath() + ".damaged" : aside_, QString::fromLocal8Bit(reason.c_str()));
+    return false;
+}
+
+bool EngineSettings::save()
 {
     const QString path = filePath();
     if (refused)
         return false; // its fault says why, from the load
+    if (text() == held_)
+        return true; // no setting changed since the file was read or written
     std::string reason;
     if (!QDir().mkpath(folder()))
         reason = "its folder cannot be made";
+    else if (keepAside_ && !keepDamagedAside())
+        return false;
     else {
-        const QByteArray bytes = text();
+        const QByteArray bytes = file_.isEmpty() ? text() : merged(file_, *this);
         if (vareror::files::writeWholeFile(QFile::encodeName(path).toStdString(), bytes.constData(),
                                            size_t(bytes.size()), &reason)) {
             fault.clear();
+            file_ = bytes;
+            held_ = text();
+            keepAside_ = false;
             return true;
         }
     }

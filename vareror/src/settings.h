@@ -38,16 +38,29 @@ struct EngineSettings {
     // A file far larger than any the engine writes is neither read nor ever replaced.
     mutable QString fault;
     bool refused = false;
-    // What a damaged file lost (the settings read from it are in use), for the operator.
+    // What a damaged file lost (the settings read from it are in use), for the operator, in
+    // the option dialog's words.
     QString damage;
 
     static QString folder();
     static QString filePath();
+    // Reads the file, when there is one; a file that cannot be read or is damaged is said
+    // (fault, damage) and left as it is.
     void load();
-    // Through the one writer: the old file stays whole when the new one cannot be written.
-    bool save() const;
-    // The file's whole text as save() writes it (only the engine's own keys).
+    // Writes the file when a setting differs from what it holds, keeping its lines the engine
+    // does not know (comments, keys of a newer version) where they stand; a damaged file is
+    // kept aside first. Through the one writer: the old file stays whole when the new one
+    // cannot be written.
+    bool save();
+    // The whole text of a new file, every setting in it.
     QByteArray text() const;
+
+private:
+    QByteArray file_;       // the file as read or last written
+    QByteArray held_;       // text() of the settings it holds
+    bool keepAside_ = false; // the file is damaged: kept aside before it is replaced
+    QString aside_;          // where
+    bool keepDamagedAside() const;
 };
 
 // The largest settings file read: the engine writes well under a kilobyte.

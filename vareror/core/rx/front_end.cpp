@@ -127,7 +127,6 @@ void FrontEnd::reset()
     dec_.reset();
     hum_.reset();
     notch_.reset();
-    lms_.reset();
     autoNotch_.reset();
     hist_.assign(size_t(2 * dMax_), 0.0f);
     steps_ = next_ = 0;
@@ -143,7 +142,8 @@ void FrontEnd::reset()
 
 void FrontEnd::configure(const FrontEndSettings &s)
 {
-    const bool filters = s.dspFilter != set_.dspFilter || s.lmsSmoothing != set_.lmsSmoothing || s.lms != set_.lms;
+    // (noise smoothing is the line decoder's: the audio is not touched by it)
+    const bool filters = s.dspFilter != set_.dspFilter || s.lms != set_.lms;
     const bool notch = s.notchHz != set_.notchHz;
     set_ = s;
     if (filters) configureFilters();
@@ -219,11 +219,8 @@ void FrontEnd::configureFilters()
     hist_.assign(size_t(2 * dMax_), 0.0f); // the bands start again from silence
     if (noisy_) tuneNoisyBand();
     configureNotch();
-    // Noise smoothing is an LMS predictor; the auto-notches find steady carriers and cancel
-    // them, following them fast or slowly (auto_notch.h).
-    const dsp::Lms::Kind k =
-        (set_.lms == 1 || (set_.lmsSmoothing && set_.lms < 2)) ? dsp::Lms::Smoothing : dsp::Lms::Off;
-    if (k != lms_.kind()) lms_.configure(k, rateHz);
+    // The auto-notches find steady carriers and cancel them, following them fast or slowly
+    // (auto_notch.h).
     if (set_.lms != autoNotchMode_) {
         autoNotch_.configure(set_.lms >= 2, set_.lms == 3 ? dsp::AutoNotch::Speed::Slow : dsp::AutoNotch::Speed::Fast,
                              rateHz);
@@ -313,7 +310,6 @@ const FrontEndBlock &FrontEnd::process(const float *in, size_t n)
     hum_.run(x, m);
     notch_.run(x, m);
     autoNotch_.run(x, m);
-    lms_.run(x, m);
     // The first delay_ decimator outputs come before the first working sample; each later
     // one completes the bands at the instant dMax_ samples before it.
     const size_t h0 = hist_.size();

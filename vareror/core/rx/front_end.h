@@ -1,7 +1,7 @@
 #pragma once
 // The receiver's front end: input audio at any rate in, working samples out. It fills a hard
 // clip's flattened runs again (Declipper), decimates to the working rate, removes mains hum,
-// carriers (notch, auto-notch) and noise (LMS), splits the signal into the picture band (an
+// carriers (notch, auto-notch), splits the signal into the picture band (an
 // overdriven input's harmonic taken out of it) and the narrow decision band (VIS, FSK ID, syncs),
 // and demodulates the picture band (Hilbert, PLL or zero crossings).
 
@@ -27,8 +27,11 @@ constexpr double kNarrowSnrShiftDb = 10;
 struct FrontEndSettings {
     int dspFilter = 1;      // 0 off, 1 broad, 2 sharp, 3 very sharp
     int demodulator = 2;    // 0 PLL, 1 zero-crossing, 2 Hilbert
+    // Noise smoothing (lmsSmoothing, or lms 1) is done on the picture's readings, not here
+    // (LineDecoder::setNoiseSmoothing): the audio, its syncs and its header are not touched.
     bool lmsSmoothing = false;
     int lms = 0;            // 0 off, 1 noise smoothing, 2 auto-notch fast, 3 auto-notch slow
+    bool smoothing() const { return lms == 1 || (lmsSmoothing && lms < 2); }
     double notchHz = 0;     // 0: off
 };
 
@@ -41,7 +44,7 @@ struct FrontEndBlock {
     int64_t first = 0;                // number of the first new sample
     std::vector<cfloat> z, zn, zb;
     std::vector<float> f, fn;         // of samples first - 1 ...
-    std::vector<float> audio;         // the working-rate audio after notch and LMS, from which
+    std::vector<float> audio;         // the working-rate audio after the notches, from which
                                       // the samples above were made (it leads them by delay())
     size_t size() const { return z.size(); }
 };
@@ -60,8 +63,8 @@ public:
 
     const WorkingRate &rate() const { return rate_; }
     const FrontEndSettings &settings() const { return set_; }
-    // Filters are designed again (and their history cleared) when the band or LMS settings
-    // change; the demodulator and the notch change without a restart.
+    // Filters are designed again (and their history cleared) when the band or the auto-notch's
+    // settings change; the demodulator and the notch change without a restart.
     void configure(const FrontEndSettings &s);
     void setNotch(double hz);
     // The picture band for the coming picture, from its SNR (dB in 3 kHz); `narrowMode` keeps
@@ -139,7 +142,6 @@ private:
     dsp::Decimator dec_;
     dsp::HumCanceller hum_;
     dsp::Notch notch_;
-    dsp::Lms lms_;
     dsp::AutoNotch autoNotch_;
     int autoNotchMode_ = -1;
     dsp::AnalyticFilter bp_;      // picture, broad

@@ -26,6 +26,14 @@ constexpr double kAlternatingWeakReadSnrDb = 6, kAlternatingCleanReadSnrDb = 9;
 // within half the way from the separator's black to that picture (in noise the band smears the
 // picture into it: at 3 dB some 90 Hz above the separator). Scottie 1 from another sender (files, noise).
 constexpr int kShortFirstPeriod = 8;
+// Noise smoothing: the neighbours within kSmoothReachPixels of a pixel (native pixels) that lie
+// within kSmoothSigmas of the row's noise deviation of it are averaged, and a kSmoothMost share
+// of that average taken from kSmoothWholeSnrDb down, none from kSmoothNoneSnrDb up. More costs
+// photos at 5 dB (the filter across lines does the rest); from 14 dB it gains nothing, and
+// further down the clicks are the filter across lines' (noise smoothing).
+constexpr double kSmoothWholeSnrDb = 6, kSmoothNoneSnrDb = 14, kSmoothMost = 0.5;
+constexpr double kSmoothReachPixels = 1;
+constexpr float kSmoothSigmas = 2.0f;
 constexpr double kShortClipHz = 300, kShortDropHz = 50, kShortSigmas = 4, kShortRestShare = 0.5;
 
 // (inlined into both callers: a call per pixel costs the clean decode about a tenth of its speed)
@@ -116,6 +124,9 @@ void LineDecoder::start(const ModeInfo &m, const WorkingRate &rate, int width, d
     const double smooth = std::clamp((kSmoothCleanSnrDb - snrDb) / (kSmoothCleanSnrDb - kSmoothFullSnrDb), 0.0, 1.0);
     smoothing_ = smooth * smooth * smooth;
     offset_ = offsetHz;
+    drift_.assign(size_t(m.periods), 0.0f);
+    lastDrift_ = 0;
+    smoothStrength_ = smoothNoise_ ? kSmoothMost * std::clamp((kSmoothNoneSnrDb - snrDb) / (kSmoothNoneSnrDb - kSmoothWholeSnrDb), 0.0, 1.0) : 0.0;
     noiseLag1_ = noiseLag1;
     broad_ = false;
     layouts_ = m.layouts;
@@ -187,6 +198,7 @@ void LineDecoder::decode(const SignalView &s, int k, double pos, double clk, Pic
     const ModeInfo &m = *m_;
     const int W = width_;
     const float wk = float(weakness_);
+    const double offset = offsetAt(k);
     const auto &scans = schedule_[size_t((k + shift_) % int(schedule_.size()))];
     std::vector<float> &tmp = row_;
     for (const Scan &scan : scans) {
@@ -209,7 +221,7 @@ void LineDecoder::decode(const SignalView &s, int k, double pos, double clk, Pic
         tmp.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
             const double c = t0 + (i + 0.5) * dt;
-            const double hz = pixelHz(s, c - 0.5 * win, c + 0.5 * win, noiseLag1_) - offset_;
+            const double hz = pixelHz(s, c - 0.5 * win, c + 0.5 * win, noiseLag1_) - offset;
             tmp[size_t(i)] = float(hzToLevel(hz, m.narrow));
         }
         if (wk > 0 && scan.samples * scale_ < n && n >= 3) {
@@ -243,18 +255,19 @@ void LineDecoder::decode(const SignalView &s, int k, double pos, double clk, Pic
         } else {
             std::copy(tmp.begin(), tmp.end(), dst);
         }
+        if (smoothStrength_ > 0) smoothAlong(dst, n, scan.samples > 0 ? scan.samples : n);
         if (scan.broad && broad_) {
             // the same pixels through the broad band, as they come: the composer averages
             // them only down columns (luminance also as its pulse-pair sums, turned by the
             // tuning offset, so that their phase reads as the offset-corrected frequency)
             float *b = out.broadRow(scan.plane, line);
             cfloat *bz = scan.luminance ? out.broadProducts(line) : nullptr;
-            const cfloat turn = std::polar(1.0f, float(-kTwoPi * offset_ / s.rateHz));
+            const cfloat turn = std::polar(1.0f, float(-kTwoPi * offset / s.rateHz));
             for (int i = 0; i < n; ++i) {
                 const double c = t0 + (i + 0.5) * dt;
                 const cfloat p = pixelProduct(s, c - 0.5 * win, c + 0.5 * win, broadLag1_, true);
                 if (bz) bz[i] = p * turn;
-                b[i] = float(hzToLevel(productHz(p, s.rateHz) - offset_, m.narrow));
+                b[i] = float(hzToLevel(productHz(p, s.rateHz) - offset, m.narrow));
             }
         }
         if (scan.luminance) {
@@ -271,6 +284,36 @@ void LineDecoder::decode(const SignalView &s, int k, double pos, double clk, Pic
         }
     }
     for (int l = 0; l < m.linesPerPeriod; ++l) out.lineDecoded(k * m.linesPerPeriod + l);
+}
+
+void LineDecoder::smoothAlong(float *row, int n, int samples) const
+{
+    if (n < 8) return;
+    // The row's noise deviation from the differences of pixels two apart (neighbours share
+    // some of their noise through the band), by their median, which the picture's own steps
+    // hardly move; a clean row's is next to nothing, and so then is what is averaged.
+    diffs_.resize(size_t(n - 2));
+    for (int i = 0; i + 2 < n; ++i) diffs_[size_t(i)] = std::fabs(row[i + 2] - row[i]);
+    std::nth_element(diffs_.begin(), diffs_.begin() + long(diffs_.size() / 2), diffs_.end());
+    const float sigma = 1.4826f * diffs_[diffs_.size() / 2] / std::sqrt(2.0f);
+    const float limit = kSmoothSigmas * sigma;
+    if (!(limit > 0)) return;
+    const int r = std::max(1, int(std::lround(kSmoothReachPixels * double(n) / double(std::min(n, samples)))));
+    const float share = float(smoothStrength_);
+    along_.assign(row, row + n);
+    for (int i = 0; i < n; ++i) {
+        const float x = along_[size_t(i)];
+        float acc = 0;
+        int cnt = 0;
+        for (int j = std::max(0, i - r); j <= std::min(n - 1, i + r); ++j) {
+            const float v = along_[size_t(j)];
+            if (std::fabs(v - x) <= limit) {
+                acc += v;
+                ++cnt;
+            }
+        }
+        row[i] = x + share * (acc / float(cnt) - x);
+    }
 }
 
 bool LineDecoder::checkSyncLength(const SignalView &s, int k, double pos, const SyncTracker &sync)
@@ -307,7 +350,7 @@ bool LineDecoder::checkShortenedScans(const SignalView &s, int k, const SyncTrac
     const double perMs = rate_.perMs * sync.trackClock(), cut = m.shortenedScanMs, pos = sync.trackPos(k);
     // a stretch's frequency above black, a click held to the picture's range and a little beyond
     auto level = [&](double t0, double t1) {
-        const double hz = pixelHz(s, pos + t0 * perMs, pos + t1 * perMs, noiseLag1_) - offset_ - m.blackHz();
+        const double hz = pixelHz(s, pos + t0 * perMs, pos + t1 * perMs, noiseLag1_) - offsetAt(k) - m.blackHz();
         return std::clamp(hz, -kShortClipHz, kWhiteHz - kBlackHz + kShortClipHz);
     };
     double separator = 0;
@@ -360,7 +403,7 @@ int LineDecoder::layoutAt(const SignalView &s, double pos) const
     const double perMs = rate_.perMs;
     const double t0 = pos + (marker_.startMs + 0.5) * perMs, t1 = pos + (marker_.startMs + marker_.lengthMs - 0.5) * perMs;
     if (!s.has(int64_t(t0) - 2, int64_t(t1) + 2)) return -1;
-    const double sep = pixelHz(s, t0, t1, noiseLag1_) - offset_;
+    const double sep = pixelHz(s, t0, t1, noiseLag1_) - offset_ - lastDrift_;
     return std::fabs(sep - markerHz_[0]) < std::fabs(sep - markerHz_[1]) ? 0 : 1;
 }
 

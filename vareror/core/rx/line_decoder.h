@@ -44,7 +44,23 @@ public:
     // keeps it: readBroad), whose noise has the lag-1 share `noiseLag1`, into the composer's
     // broad rows.
     void readBroad(cfloat noiseLag1) { broad_ = true; broadLag1_ = noiseLag1; }
+    // Noise smoothing (the operator's option, set before start): each row's readings averaged
+    // along the line over those of its neighbours that lie within the noise of it, as far as
+    // the row's own noise reaches; a step of the picture's stays where it is. Rows read with
+    // little noise are left as they are.
+    void setNoiseSmoothing(bool on) { smoothNoise_ = on; }
+    // The mistuning measured on the header (offsetHz) and how far the tuning has drifted from
+    // it by period k (set as each period comes, before it is decoded; 0 until then).
     double offsetHz() const { return offset_; }
+    void setDrift(int k, double hz)
+    {
+        if (k >= 0 && size_t(k) < drift_.size()) drift_[size_t(k)] = float(hz);
+        lastDrift_ = hz;
+    }
+    double offsetAt(int k) const
+    {
+        return offset_ + (k >= 0 && size_t(k) < drift_.size() ? double(drift_[size_t(k)]) : lastDrift_);
+    }
     // How far a weak signal's pixels are averaged along the line: 0 (none, a clean signal's
     // reading) .. 1.
     double smoothing() const { return smoothing_; }
@@ -78,6 +94,7 @@ private:
         bool broad = false;    // read through the broad band too, when it is read
     };
     void plan();
+    void smoothAlong(float *row, int n, int samples) const;
 
     const ModeInfo *m_ = nullptr;
     WorkingRate rate_;
@@ -85,6 +102,11 @@ private:
     double weakness_ = 0;      // 0 a clean signal's reading .. 1 a weak one's
     double smoothing_ = 0;     // how far a weak signal's pixels are averaged along the line (0 .. 1)
     double offset_ = 0;
+    std::vector<float> drift_; // by period
+    double lastDrift_ = 0;
+    bool smoothNoise_ = false;
+    double smoothStrength_ = 0; // noise smoothing's share, by the SNR (0 .. 1)
+    mutable std::vector<float> diffs_, along_;
     cfloat noiseLag1_ = 0, broadLag1_ = 0;
     bool broad_ = false;
     std::vector<std::vector<Segment>> layouts_;

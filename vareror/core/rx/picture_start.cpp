@@ -175,6 +175,10 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     if (m.startFromHeader && !forced) current.keepFrom = int64_t(headerEnd) - ms(50);
     current.startSec = (forced ? double(kept.avail()) : firstSync - m.leadMs * rate.perMs) / rate.hz;
     sync.start(m, rate, firstSync, offset, !forced && !m.startFromHeader);
+    // (the header's tuning is read on its leader, about the break, kVisBitMs * 10 + kVisLeaderMs
+    // + kVisBreakMs before the header's end)
+    tuning.start(forced ? 0.0 : (headerEnd - (10 * kVisBitMs + kVisLeaderMs + kVisBreakMs) * rate.perMs - firstSync) /
+                                    (m.periodMs * rate.perMs));
     state = forced || m.startFromHeader ? State::Header : State::Picture;
     curMode = mode;
     // The picture band, the reading of pixels and the filter across lines follow the SNR
@@ -210,6 +214,7 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
         return cfloat(front.noiseLag1(broad) * (nb / (1 + nb)));
     };
     const cfloat noiseLag1 = front.noisyBand() ? noiseLag1Of(false) : 0;
+    decoder.setNoiseSmoothing(front.settings().smoothing());
     decoder.start(m, rate, m.exposedWidth, snr, offset, noiseLag1);
     composer.start(m, opts.dspFilter != 0, opts.autoClear,
                    float(std::clamp((snr - kWeakSnrDb + kFineOverDb) / (2 * kFineOverDb), 0.0, 1.0)),

@@ -13,6 +13,7 @@
 #include "signal_presence.h"
 #include "sync_tracker.h"
 #include "tone_meter.h"
+#include "tuning_follower.h"
 #include "vis_detector.h"
 
 #include <algorithm>
@@ -76,6 +77,7 @@ private:
     rx::FskIdReader fsk;
     rx::SyncTracker sync;
     rx::LineDecoder decoder;
+    rx::TuningFollower tuning;   // the tuning's drift through a picture (AFC on)
     rx::PictureComposer composer;
     rx::SignalPresence presence;
     uint64_t inputCount = 0;
@@ -172,6 +174,9 @@ private:
     void completeEnd();
     void findStart();
     void progress();
+    // Period k's sync just measured (`sm`): the tuning's drift read on it, and period k read
+    // and the next syncs told from black where the tuning has moved.
+    void followTuning(const rx::SignalView &s, int k, const rx::SyncMeas &sm);
     void decodePeriod(int k, double pos);
     // Period k decoded where it is placed (drawnAt, drawnClock).
     void decodePlaced(int k);

@@ -229,6 +229,23 @@ bool SyncTracker::measure(const SignalView &s, double pred, double win, int accu
 // kPorchRefineMs of the first, over one stretch held fixed for every e that stops
 // kPorchMarginMs short of the picture: a sync tone taken for black and black taken for the
 // sync tone then cost alike, and what is left of the picture's smear is the same whatever e.
+double SyncTracker::syncToneOffset(const SignalView &s, double pos, bool pictureBand) const
+{
+    // (the middle half of the pulse: the band smears its neighbours into its ends)
+    const ModeInfo &m = *m_;
+    const int64_t a = int64_t(std::ceil(pos + 0.25 * m.syncMs * rate_.perMs)), b = int64_t(pos + 0.75 * m.syncMs * rate_.perMs);
+    if (b - a < 2 || !s.has(a - 1, b + 1)) return std::nan("");
+    cfloat acc = 0;
+    cfloat prev = pictureBand ? s.zAt(a - 1) : s.znAt(a - 1);
+    for (int64_t i = a; i <= b; ++i) {
+        const cfloat cur = pictureBand ? s.zAt(i) : s.znAt(i);
+        acc += cur * std::conj(prev);
+        prev = cur;
+    }
+    if (std::norm(acc) <= 0) return std::nan("");
+    return productHz(acc, rate_.hz) - m.syncHz;
+}
+
 bool SyncTracker::porchEdge(const SignalView &s, double end, int64_t reach, double &edge) const
 {
     const ModeInfo &m = *m_;

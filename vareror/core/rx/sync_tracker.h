@@ -67,6 +67,17 @@ public:
     // The same, giving the phase found in `pos`: the mean score of its folded syncs (a train
     // scores kTrainScore and more).
     double trainSearch(const SignalView &s, double from, int folds, int accuracy, double &pos) const;
+    // The sync tone's frequency over the middle of the pulse starting at `pos`, less its
+    // nominal tone (Hz; NaN when it is not in the view), read through the decision band, or
+    // through the picture band (`pictureBand`, while it is broad: it smears its neighbours
+    // into the pulse the least).
+    double syncToneOffset(const SignalView &s, double pos, bool pictureBand) const;
+    // The mistuning moved (the tuning drifts): the sync is told from black about its new tone.
+    void setOffset(double hz)
+    {
+        threshold_ += hz - offsetHz_;
+        offsetHz_ = hz;
+    }
     // Length in ms of the sync pulse starting at pos (0 when the signal is not there).
     double pulseLength(const SignalView &s, double pos) const;
 

@@ -47,6 +47,8 @@ public:
     double apartCosine(double hz) const;
     // The phase a tone `hz` higher turns more over the lag.
     double lagRadians(double hz) const;
+    // The lag (samples): a sample's product reaches that far back.
+    int lag() const { return lag_; }
     // True only when the tones of summed products u and v (products) surely lie further apart
     // than the difference whose apartCosine is `cosine`: the phase between them measured without
     // an arctangent. False leaves it open (freqNear then tells). A check that most stretches

@@ -22,6 +22,12 @@ constexpr double kLeastKept = 0.5;
 constexpr int kMostErasures = 2;
 // A leader with no more than 3 crashes has its SNR read where they are not; more, they are its noise (crashes).
 constexpr int kLoneCrashes = 3;
+// Clicks in a leader: read in frames of some 20 ms (half overlapping), on the noise 250 to 450 Hz either side
+// of its tone (beyond the frame window's main lobe); a frame is a click's where that noise is over 4 times the
+// frames' median (noise alone: about one frame in a thousand). More than a third of the frames so: the band's
+// own noise (clicks).
+constexpr double kClickFrameMs = 20, kClickNoiseFromHz = 250, kClickNoiseToHz = 450, kClickOverNoise = 4;
+constexpr double kMostClickShare = 1.0 / 3;
 // ms: the step from the leader into the start bit is looked for within 15 of the candidate, on 6 ms
 // either side of it; a crash within 9 of where it was put may have moved it (crashes).
 constexpr double kEdgeRangeMs = 15, kEdgeReachMs = 9;
@@ -40,6 +46,16 @@ int visMode(uint32_t code, int bits)
             if (modeInfo(n).visBits == 16 && modeInfo(n).visCode == code) return n;
     }
     return -1;
+}
+
+// The codes bits may be: `code`, with each of the `unknown` bits read either way.
+std::vector<uint32_t> codesOf(uint32_t code, uint32_t unknown)
+{
+    std::vector<uint32_t> v = {code};
+    for (int i = 0; i < 16; ++i)
+        if (unknown & (1u << i))
+            for (size_t k = 0, n = v.size(); k < n; ++k) v.push_back(v[k] | (1u << i));
+    return v;
 }
 } // namespace
 
@@ -99,11 +115,8 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
     // erasure: it is not read, and the header is doubtful (see VisEvent::modes). Outside a
     // picture up to kMostErasures of the start bit, the data bits and the stop bit may be.
     int erasures = 0;
-    auto erased = [&](int64_t a, int64_t b) {
-        if (duringPicture || t.keptShare(a, b) >= kLeastKept || erasures >= kMostErasures) return false;
-        ++erasures;
-        return true;
-    };
+    auto mayErase = [&] { return !duringPicture && erasures < kMostErasures; };
+    auto erasure = [&](int64_t a, int64_t b) { return mayErase() && t.keptShare(a, b) < kLeastKept; };
     auto bitFreq = [&](double t0, double t1, double &coh) {
         const int64_t a = c + ms(t0), b = c + ms(t1);
         coh = t.coherence(a, b);
@@ -129,18 +142,13 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
     // Put c on the step from leader to start bit, then check again around it.
     double edge = placeEdge(t, s, c0, leaderHz, breakHz);
     c = int64_t(std::llround(edge));
-    if (!erased(c + ms(3), c + ms(27))) {
+    if (erasure(c + ms(3), c + ms(27))) {
+        ++erasures;
+    } else {
         const double fStart = bitFreq(3, 27, coh);
         if (coh < cohMin || std::fabs(fStart - breakHz) > kStartBitWithinHz) return std::nullopt;
     }
-    if (duringPicture) {
-        // during a picture, insist on the whole header: first leader and break as well
-        const int64_t f0 = c - ms(600), f1 = c - ms(330);
-        if (!t.has(f0, f1) || !t.coherentAtLeast(f0, f1, cohMin) || std::fabs(t.freqNear(f0, f1, leaderHz) - leaderHz) > 40)
-            return std::nullopt;
-        const int64_t b0 = c - ms(308), b1 = c - ms(302);
-        if (std::fabs(t.freqNear(b0, b1, breakHz) - breakHz) > 100) return std::nullopt;
-    }
+    if (duringPicture && !firstLeaderBefore(t, c, leaderHz, breakHz, cohMin)) return std::nullopt;
     if ((std::fabs(t.freqNear(c - ms(30), c - ms(3), leaderHz) - leaderHz) > 50 ||
          !t.coherentAtLeast(c - ms(30), c - ms(3), 0.8 * cohMin)) &&
         (duringPicture || t.keptShare(c - ms(30), c - ms(3)) >= kLeastKept))
@@ -154,49 +162,39 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
     auto readBits = [&](int from, int count) {
         for (int i = from; i < from + count; ++i) {
             const double t0 = kVisBitMs * (i + 1) + 4, t1 = kVisBitMs * (i + 2) - 4;
-            if (erased(c + ms(t0), c + ms(t1))) {
-                unknown |= 1u << i;
-                continue;
-            }
-            const double fb = bitFreq(t0, t1, coh);
-            const double d = fb - breakHz;
-            bool read = std::fabs(d) >= 25 && std::fabs(d) <= 180;
+            bool read = !erasure(c + ms(t0), c + ms(t1));
+            const double d = read ? bitFreq(t0, t1, coh) - breakHz : 0;
+            read = read && std::fabs(d) >= 25 && std::fabs(d) <= 180;
             if (read && coh < cohMin) {
                 if (weakTaken || coh < 0.5 * cohMin || std::fabs(std::fabs(d) - 100) > 30) read = false;
                 else weakTaken = true;
             }
             if (!read) {
-                if (duringPicture || erasures >= kMostErasures) return false;
+                if (!mayErase()) return false;
                 ++erasures;
                 unknown |= 1u << i;
-                continue;
+            } else if (d < 0) {
+                code |= 1u << i;
             }
-            if (d < 0) code |= 1u << i;
         }
         return true;
     };
-    // the codes the bits may be, the unknown ones read either way
-    auto codes = [&] {
-        std::vector<uint32_t> v = {code};
-        for (int i = 0; i < 16; ++i)
-            if (unknown & (1u << i))
-                for (size_t k = 0, n = v.size(); k < n; ++k) v.push_back(v[k] | (1u << i));
-        return v;
-    };
     if (!readBits(0, 8)) return std::nullopt;
     int bits = 8;
-    const auto low = codes();
+    const auto low = codesOf(code, unknown);
     if (std::any_of(low.begin(), low.end(), [](uint32_t v) { return (v & 0xFF) == kExtendedVisLow; })) {
         if (!readBits(8, 8)) return std::nullopt;
         bits = 16;
     }
     const double stopFrom = kVisBitMs * (bits + 1) + 4, stopTo = kVisBitMs * (bits + 2) - 4;
-    if (!erased(c + ms(stopFrom), c + ms(stopTo))) {
+    if (erasure(c + ms(stopFrom), c + ms(stopTo))) {
+        ++erasures;
+    } else {
         const double fStop = bitFreq(stopFrom, stopTo, coh);
         if (coh < cohMin || std::fabs(fStop - breakHz) > 70) return std::nullopt;
     }
     VisEvent e;
-    for (uint32_t v : codes()) {
+    for (uint32_t v : codesOf(code, unknown)) {
         const int mode = visMode(v, bits);
         if (mode >= 0 && std::find(e.modes.begin(), e.modes.end(), mode) == e.modes.end()) e.modes.push_back(mode);
     }
@@ -204,8 +202,10 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
     const int mode = e.mode = e.modes[0];
     e.doubtful = erasures > 0;
     if (!e.doubtful) e.modes.clear();
-    e.leaderHz = leaderHz;
-    e.snrDb = leaderSnrDb(t, s, {{c - ms(290), c - ms(10)}, {c - ms(600), c - ms(320)}}, leaderHz);
+    const std::initializer_list<Stretch> leaders = {{c - ms(290), c - ms(10)}, {c - ms(600), c - ms(320)}};
+    const std::vector<Stretch> clicked = clicks(s, leaders, leaderHz);
+    e.leaderHz = leaderHzBeside(t, leader, clicked);
+    e.snrDb = leaderSnrDb(t, s, leaders, leaderHz, clicked);
     // edge: the start of the start bit, 610 ms into the header
     const double startBitMs = 2 * kVisLeaderMs + kVisBreakMs;
     e.headerStart = edge - startBitMs * rate_.perMs;
@@ -213,6 +213,15 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
     e.firstSync = edge + (modeInfo(mode).syncStartMs(0) - startBitMs) * rate_.perMs;
     next_ = int64_t(e.headerEnd) + ms(100);
     return e;
+}
+
+bool VisDetector::firstLeaderBefore(const ToneMeter &t, int64_t c, double leaderHz, double breakHz, double cohMin) const
+{
+    const int64_t f0 = c - ms(600), f1 = c - ms(330);
+    if (!t.has(f0, f1) || !t.coherentAtLeast(f0, f1, cohMin) || std::fabs(t.freqNear(f0, f1, leaderHz) - leaderHz) > 40)
+        return false;
+    const int64_t b0 = c - ms(308), b1 = c - ms(302);
+    return std::fabs(t.freqNear(b0, b1, breakHz) - breakHz) <= 100;
 }
 
 double VisDetector::placeEdge(const ToneMeter &t, const SignalView &s, int64_t c0, double leaderHz, double breakHz) const
@@ -283,8 +292,10 @@ std::optional<VisEvent> VisDetector::tryNarrow(const ToneMeter &t, const SignalV
     VisEvent e;
     e.mode = mode;
     e.narrow = true;
-    e.leaderHz = leaderHz;
-    e.snrDb = leaderSnrDb(t, s, {{int64_t(edge0) - ms(290), int64_t(edge0) - ms(10)}}, leaderHz);
+    const std::initializer_list<Stretch> leaders = {{int64_t(edge0) - ms(290), int64_t(edge0) - ms(10)}};
+    const std::vector<Stretch> clicked = clicks(s, leaders, leaderHz);
+    e.leaderHz = leaderHzBeside(t, leader, clicked);
+    e.snrDb = leaderSnrDb(t, s, leaders, leaderHz, clicked);
     e.headerStart = edge - kVisLeaderMs * rate_.perMs;
     e.headerEnd = edge + (kNarrowVisMarkerMs + kNarrowVisBitMs * 25) * rate_.perMs;
     e.firstSync = edge + (modeInfo(mode).syncStartMs(0) - kVisLeaderMs) * rate_.perMs;
@@ -293,7 +304,7 @@ std::optional<VisEvent> VisDetector::tryNarrow(const ToneMeter &t, const SignalV
 }
 
 double VisDetector::leaderSnrDb(const ToneMeter &t, const SignalView &s, std::initializer_list<Stretch> leaders,
-                                double leaderHz) const
+                                double leaderHz, const std::vector<Stretch> &clicked) const
 {
     // Spectrum of the leader: the tone's power against the noise density measured 150 to
     // 450 Hz on either side of it (inside every picture band), scaled to a 3 kHz band.
@@ -309,15 +320,21 @@ double VisDetector::leaderSnrDb(const ToneMeter &t, const SignalView &s, std::in
     while (n * 2 <= b - a) n *= 2;
     if (n < 256 || !s.has(a, a + n)) return 99;
     const int64_t margin = ms(5);
-    auto clean = [&](int64_t from, int len) {
-        return t.has(from - margin, from + len + margin) && t.keptShare(from - margin, from + len + margin) >= 1.0;
-    };
     int crashes = 0;
     for (const Stretch &l : leaders)
         for (int64_t i = std::max(l.from, t.avail() - ToneMeter::kRing + 2); i < l.to && i + 1 < t.avail(); ++i)
             crashes += t.erased(i + 1) && !t.erased(i) ? 1 : 0;
+    // A click the tone meter left in is read as the leader's noise just as a crash would be: it
+    // is left out the same way (a clean leader with one read 13-48 dB, and its picture lost 1-12).
+    const bool crashesApart = crashes <= kLoneCrashes && t.has(a - margin, a + n + margin);
+    auto clean = [&](int64_t from, int len) {
+        for (const Stretch &c : clicked)
+            if (c.from < from + len + margin && c.to > from - margin) return false;
+        return !crashesApart ||
+               (t.has(from - margin, from + len + margin) && t.keptShare(from - margin, from + len + margin) >= 1.0);
+    };
     int64_t from = a;
-    if (crashes <= kLoneCrashes && !clean(a, n) && t.has(a - margin, a + n + margin)) {
+    if (!clean(a, n)) {
         bool found = false;
         for (int len = n; len >= 256 && !found; len /= 2)
             for (const Stretch &l : leaders)
@@ -355,6 +372,73 @@ double VisDetector::leaderSnrDb(const ToneMeter &t, const SignalView &s, std::in
     const double signal = std::max(sig - perBin * toneBins, 1e-30);
     const double noise3k = std::max(perBin * 3000.0 / binHz, 1e-30);
     return 10 * std::log10(signal / noise3k);
+}
+
+
+double VisDetector::leaderHzBeside(const ToneMeter &t, const Leader &leader, const std::vector<Stretch> &clicked) const
+{
+    if (clicked.empty()) return leader.hz;
+    // (the products reach a lag back: a click's reach that far after it as well; the clicks'
+    // frames overlap, and are taken out once where they do)
+    cdouble q = t.products(leader.from, leader.to);
+    const int64_t reach = ms(5) + t.lag();
+    int64_t done = leader.from;
+    for (const Stretch &c : clicked) {
+        const int64_t a = std::max({c.from - ms(5), done, leader.from}), b = std::min(c.to + reach, leader.to);
+        if (a >= b) continue;
+        q -= t.products(a, b);
+        done = b;
+    }
+    if (std::abs(q) <= 0) return leader.hz;
+    return leader.hz + wrapPi(std::arg(q) - t.lagRadians(leader.hz)) / t.lagRadians(1);
+}
+
+std::vector<VisDetector::Stretch> VisDetector::clicks(const SignalView &s, std::initializer_list<Stretch> leaders,
+                                                      double leaderHz) const
+{
+    int n = 1;
+    while (n < ms(kClickFrameMs)) n *= 2;
+    // (a Blackman-Harris window: its sidelobes, 92 dB down, keep a clean tone out of the noise read)
+    std::vector<float> w(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        const double x = 2 * std::numbers::pi * i / n;
+        w[size_t(i)] = float(0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x));
+    }
+    std::vector<Stretch> frames;
+    std::vector<double> noise;
+    fftwf_complex *buf = fftwf_alloc_complex(size_t(n));
+    const double binHz = rate_.hz / n;
+    for (const Stretch &l : leaders)
+        for (int64_t f = l.from; f + n <= l.to; f += n / 2) {
+            if (!s.has(f, f + n)) continue;
+            for (int i = 0; i < n; ++i) {
+                const cfloat v = s.zAt(f + i) * w[size_t(i)];
+                buf[i][0] = v.real();
+                buf[i][1] = v.imag();
+            }
+            fftwf_execute_dft(dsp::complexForwardPlan(n), buf, buf);
+            double sum = 0;
+            int bins = 0;
+            for (int k = 0; k < n; ++k) {
+                const double d = std::fabs((k <= n / 2 ? k : k - n) * binHz - leaderHz);
+                if (d < kClickNoiseFromHz || d > kClickNoiseToHz) continue;
+                sum += double(buf[k][0]) * buf[k][0] + double(buf[k][1]) * buf[k][1];
+                ++bins;
+            }
+            frames.push_back({f, f + n});
+            noise.push_back(bins ? sum / bins : 0);
+        }
+    fftwf_free(buf);
+    std::vector<Stretch> out;
+    if (noise.size() < 3) return out;
+    std::vector<double> sorted = noise;
+    std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
+    const double limit = kClickOverNoise * sorted[sorted.size() / 2];
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (noise[i] > limit) out.push_back(frames[i]);
+    if (double(out.size()) > kMostClickShare * double(frames.size())) out.clear();
+    std::sort(out.begin(), out.end(), [](const Stretch &x, const Stretch &y) { return x.from < y.from; });
+    return out;
 }
 
 } // namespace vareror::core::rx

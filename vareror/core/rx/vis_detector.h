@@ -44,6 +44,9 @@ private:
         double hz = 0;
     };
     std::optional<VisEvent> tryWide(const ToneMeter &t, const SignalView &s, int64_t c, const Leader &leader, bool duringPicture);
+    // During a picture a wide header is taken whole: before the start bit at c, the first leader
+    // and the break (as clean as cohMin) as well.
+    bool firstLeaderBefore(const ToneMeter &t, int64_t c, double leaderHz, double breakHz, double cohMin) const;
     std::optional<VisEvent> tryNarrow(const ToneMeter &t, const SignalView &s, int64_t c, const Leader &leader);
     // The leader's SNR, measured on the first of these stretches of it, or where no crash was
     // left out of them.
@@ -53,7 +56,14 @@ private:
     // Where the start bit begins, found on the step into it from the leader, or on a step
     // beside it when a crash hides that one.
     double placeEdge(const ToneMeter &t, const SignalView &s, int64_t c0, double leaderHz, double breakHz) const;
-    double leaderSnrDb(const ToneMeter &t, const SignalView &s, std::initializer_list<Stretch> leaders, double leaderHz) const;
+    double leaderSnrDb(const ToneMeter &t, const SignalView &s, std::initializer_list<Stretch> leaders, double leaderHz,
+                       const std::vector<Stretch> &clicked) const;
+    // Where a click too weak for the tone meter to take it out lies in the leaders: short
+    // stretches whose noise beside the leader's tone stands far above the rest's. None where
+    // they are many (clicks that come so often are the band's noise).
+    std::vector<Stretch> clicks(const SignalView &s, std::initializer_list<Stretch> leaders, double leaderHz) const;
+    // The leader's frequency read beside those clicks (one read over it as noise 1 Hz off).
+    double leaderHzBeside(const ToneMeter &t, const Leader &leader, const std::vector<Stretch> &clicked) const;
     int64_t ms(double v) const { return rate_.samples(v); }
 
     WorkingRate rate_;

@@ -269,8 +269,8 @@ private slots:
             QCOMPARE(QByteArray(mmsGetModeName(3)), QByteArray("Robot 36"));
             QCOMPARE(mmsGetImageSize(3), int32_t(320 | (240 << 16)));
         }
-        // The create of the second round made the application folder and the settings file.
-        QVERIFY(QFile::exists(dir_->filePath("Tovaro/vareror.ini")));
+        // A create and delete that changed no setting wrote no settings file.
+        QVERIFY(!QFile::exists(dir_->filePath("Tovaro/vareror.ini")));
     }
 
     void modesAndTexts()
@@ -996,10 +996,11 @@ private slots:
         QCOMPARE(mmsSetRxControl(-1), 0x2110008F);
     }
 
-    // The settings file through the one writer: a file of random bytes is said to be damaged
-    // and rewritten with the engine's own keys alone; a write that fails (the file-size limit stops it
-    // part-way, as a full disk would) leaves the old file byte for byte and is said through
-    // "filefault", also after mmsDelete; a file far too large is neither read nor replaced.
+    // The settings file through the one writer: a file of random bytes is said to be damaged,
+    // kept aside before it is first replaced, and what is left of it as text stays; a write
+    // that fails (the file-size limit stops it part-way, as a full disk would) leaves the old
+    // file byte for byte and is said through "filefault", also after mmsDelete; a file far too
+    // large is neither read nor replaced.
     void settingsFileTroubles()
     {
         const QString ini = dir_->filePath("Tovaro/vareror.ini");
@@ -1016,20 +1017,22 @@ private slots:
         startEngine();
         // Nothing of it could be read: said.
         const QByteArray damage = vrrGetOption("filefault");
-        QCOMPARE(damage, (ini + " is damaged: none of its settings could be read, and the engine starts from its "
-                              "defaults").toLocal8Bit());
+        QVERIFY2(damage.startsWith((ini + " is damaged (lines 1, 2, 3, 4 and ").toLocal8Bit()) &&
+                     damage.endsWith((" more hold bytes that are not text): no setting in it could be read, and the "
+                                      "engine starts from its defaults. It is kept as " + ini +
+                                      ".damaged when a setting is next changed").toLocal8Bit()),
+                 damage.constData());
         mmsSetFSKID("@DL1ABC, \"q\"; 1\\2");
         QCOMPARE(mmsDelete(), 1);
         QCOMPARE(QByteArray(vrrGetOption("filefault")), damage);
-        QFile written(ini);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        const QList<QByteArray> lines = written.readAll().split('\n');
-        for (const QByteArray &line : lines)
-            QVERIFY2(line.isEmpty() || line.startsWith('[') || QByteArray("fskId lastRxMode lms rxControl tuneControl txControl "
-                     "method port rigModel speed clock input output rate txClock").split(' ').contains(line.split('=').first()),
-                     line.constData());
-        QVERIFY(!QSettings(ini, QSettings::IniFormat).contains("junk/key"));
+        QCOMPARE(fileBytes(ini + ".damaged"), garbage);
+        // (the options given before the engine was made are settings changed, too)
+        const QByteArray written = fileBytes(ini);
+        QVERIFY2(written.startsWith("[junk]\nkey=value\n\n[sound]\ninput=\"none\"\n") &&
+                     written.endsWith("\n\n[engine]\nfskId=\"@@DL1ABC, \\\"q\\\"; 1\\\\2\"\n"),
+                 written.constData());
         QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QCOMPARE(QByteArray(vrrGetOption("filefault")), QByteArray());
         QCOMPARE(QByteArray(mmsSetFSKID(nullptr)), QByteArray("@DL1ABC, \"q\"; 1\\2"));
 
         // A write stopped part-way.
@@ -1046,7 +1049,8 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
         QCOMPARE(fileBytes(ini), before);
         QCOMPARE(QByteArray(vrrGetOption("filefault")), ("cannot write " + ini + ": File too large").toLocal8Bit());
-        QCOMPARE(QDir(dir_->filePath("Tovaro")).entryList(QDir::Files | QDir::Hidden), QStringList{"vareror.ini"});
+        QCOMPARE(QDir(dir_->filePath("Tovaro")).entryList(QDir::Files | QDir::Hidden),
+                 (QStringList{"vareror.ini", "vareror.ini.damaged"}));
 
         // Far too large: not read, not replaced.
         QVERIFY(QFile::resize(ini, 10 * 1024 * 1024));
@@ -1058,22 +1062,28 @@ private slots:
         QVERIFY(QByteArray(vrrGetOption("filefault")).contains("it was not read and is left as it is"));
     }
 
-    // A settings file cut short at a line's end reads without a fault of the reader's: the
-    // keys after the cut are missing, and a value cut inside its quotes is no value. Both
-    // are said at the start, naming the settings at their defaults, and what was read is
-    // kept (written back, too). A whole file from before the newer keys is no damage.
+    // A settings file cut short at a line's end shows no damage: the keys after the cut are
+    // at their defaults without a word, as a file a person wrote without them. A value cut
+    // inside its quotes, or a last line without its end, is damage: said at the start in the
+    // dialog's words, the setting there at its default; the rest is read. The file stays as
+    // it is until a setting changes; then a damaged file is kept aside first, and the lines
+    // the engine does not change stay as they were.
     void settingsFileCutShort_data()
     {
         QTest::addColumn<int>("lines"); // the whole lines kept; -1: all but the newer keys
         QTest::addColumn<QByteArray>("rest"); // what is left of the next line
-        QTest::addColumn<QString>("lost");
-        QTest::newRow("engine's lines alone") << 7 << QByteArray()
-                                              << "ptt/method, ptt/port, ptt/rigModel, ptt/speed, sound/clock, "
-                                                 "sound/input, sound/output, sound/rate, sound/txClock";
-        QTest::newRow("sound's lines gone") << 14 << QByteArray()
-                                            << "sound/clock, sound/input, sound/output, sound/rate, sound/txClock";
+        QTest::addColumn<QString>("said");
+        QTest::newRow("engine's lines alone") << 7 << QByteArray() << QString();
+        QTest::newRow("sound's lines gone") << 14 << QByteArray() << QString();
         QTest::newRow("cut in a value") << 16 << QByteArray("input=\"no")
-                                        << "sound/input, sound/output, sound/rate, sound/txClock";
+                                        << "line 17 holds a value cut inside its quotes; its last line has no end (the "
+                                           "file may have been cut short there)): Input (receive) is at its default";
+        QTest::newRow("last value without its end") << 18 << QByteArray("rate=4410")
+                                                    << "its last line has no end (the file may have been cut short "
+                                                       "there)): Sample rate is at its default";
+        QTest::newRow("whole value without its end") << 16 << QByteArray("input=\"none\"")
+                                                     << "its last line has no end (the file may have been cut short "
+                                                        "there)): every setting in it was read";
         QTest::newRow("before the newer keys") << -1 << QByteArray() << QString();
     }
 
@@ -1081,7 +1091,7 @@ private slots:
     {
         QFETCH(int, lines);
         QFETCH(QByteArray, rest);
-        QFETCH(QString, lost);
+        QFETCH(QString, said);
         const QString ini = dir_->filePath("Tovaro/vareror.ini");
         const QString port = dir_->filePath("ttyUSB0");
         startEngine();
@@ -1089,34 +1099,163 @@ private slots:
         mmsSetFSKID("DL1ABC");
         QVERIFY(vrrSetOption("pttport", port.toLocal8Bit().constData()));
         QVERIFY(vrrSetOption("clock", "-35ppm"));
+        QVERIFY(vrrSetOption("rate", "44100"));
         QCOMPARE(mmsDelete(), 1);
         QList<QByteArray> whole = fileBytes(ini).split('\n');
         QCOMPARE(whole.size(), 21);
         QCOMPARE(whole[16], QByteArray("input=\"none\""));
+        QCOMPARE(whole[18], QByteArray("rate=44100"));
+        QByteArray cut;
+        if (lines < 0) {
+            whole.removeIf([](const QByteArray &line) { return line.startsWith("speed=") || line.startsWith("txClock="); });
+            cut = whole.join('\n');
+        } else {
+            cut = whole.mid(0, lines).join('\n') + '\n' + rest;
+        }
         {
             QFile f(ini);
             QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            if (lines < 0) {
-                whole.removeIf([](const QByteArray &line) { return line.startsWith("speed=") || line.startsWith("txClock="); });
-                f.write(whole.join('\n'));
-            } else {
-                f.write(whole.mid(0, lines).join('\n') + '\n' + rest);
-            }
+            f.write(cut);
         }
         QCOMPARE(mmsCreate(nullptr, 0), 1);
         QCOMPARE(QString(vrrGetOption("filefault")),
-                 lost.isEmpty() ? QString()
-                                : ini + " is damaged: " + lost +
-                                      " were not found or could not be read, and are at their default; the rest was read");
+                 said.isEmpty() ? QString()
+                                : ini + " is damaged (" + said + (said.contains("every") ? "" : "; the rest was read") +
+                                      ". It is kept as " + ini + ".damaged when a setting is next changed");
         QCOMPARE(mmsSetRxControl(-1), 0x2110008F);
         QCOMPARE(QByteArray(mmsSetFSKID(nullptr)), QByteArray("DL1ABC"));
         QCOMPARE(QString(vrrGetOption("pttport")), lines == 7 ? QString() : port);
-        QCOMPARE(QByteArray(vrrGetOption("input")), lost.contains("sound/input") ? QByteArray("default") : QByteArray("none"));
-        QCOMPARE(std::stod(vrrGetOption("clock")), lost.contains("sound/clock") ? 1.0 : 1.0 - 35e-6);
+        QCOMPARE(QByteArray(vrrGetOption("input")), (lines >= 0 && lines < 16) || said.contains("cut inside") ? "default" : "none");
+        QCOMPARE(QByteArray(vrrGetOption("rate")), lines < 0 ? "44100" : "11025");
+        QCOMPARE(std::stod(vrrGetOption("clock")), lines == 7 || lines == 14 ? 1.0 : 1.0 - 35e-6);
         QCOMPARE(mmsDelete(), 1);
-        const QSettings written(ini, QSettings::IniFormat);
-        QCOMPARE(written.value("engine/rxControl").toInt(), 0x2110008F);
-        QCOMPARE(written.value("ptt/port").toString(), lines == 7 ? QString() : port);
+        QCOMPARE(fileBytes(ini), cut); // no setting changed
+        QVERIFY(!QFile::exists(ini + ".damaged"));
+
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        mmsSetTuneControl(0x12);
+        QCOMPARE(mmsDelete(), 1);
+        QCOMPARE(fileBytes(ini + ".damaged"), said.isEmpty() ? QByteArray("<missing>") : cut);
+        const QList<QByteArray> written = fileBytes(ini).split('\n');
+        QVERIFY(written.contains("rxControl=" + QByteArray::number(0x2110008F)));
+        QVERIFY(written.contains("tuneControl=18"));
+        QCOMPARE(written.contains("port=\"" + port.toLocal8Bit() + '"'), lines != 7);
+        // The cut line made whole, with the setting it stands for as it is now; the rest as it was.
+        if (!said.isEmpty()) {
+            QList<QByteArray> wanted = cut.split('\n');
+            wanted[5] = "tuneControl=18";
+            wanted.last() = rest.startsWith("rate") ? "rate=11025" : rest.endsWith('"') ? rest : "input=\"default\"";
+            QCOMPARE(written, wanted << QByteArray());
+        }
+    }
+
+    // Settings files written by hand: one with only the sound devices is read without a word,
+    // and the engine writes nothing while no setting changes; comments ('#' or ';', on their
+    // own lines, after values, before the first group, in UTF-8) and keys the engine does
+    // not know are no damage, and stay where they are when a changed setting is written in.
+    // A comment that is not text is damage, said in the dialog's words.
+    void handWrittenFiles()
+    {
+        const QString ini = dir_->filePath("Tovaro/vareror.ini");
+        QVERIFY(QDir().mkpath(dir_->filePath("Tovaro")));
+        const auto write = [&](const QByteArray &bytes) {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        };
+        write("[sound]\ninput=none\noutput=none\n");
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QCOMPARE(QByteArray(vrrGetOption("filefault")), QByteArray());
+        QCOMPARE(QByteArray(vrrGetOption("input")), QByteArray("none"));
+        QCOMPARE(QByteArray(vrrGetOption("output")), QByteArray("none"));
+        QCOMPARE(QByteArray(vrrGetOption("rate")), QByteArray("11025"));
+        QCOMPARE(mmsDelete(), 1);
+        QCOMPARE(fileBytes(ini), QByteArray("[sound]\ninput=none\noutput=none\n"));
+
+        const QByteArray noted = "# Station notes: the FT-817's data port\r\n"
+                                 "; written by hand\n"
+                                 "[sound]\n"
+                                 "input = none   # no receiver here\n"
+                                 "# the output, for now\n"
+                                 "output=\"none\" ; in quotes\n"
+                                 "rate=44100\n"
+                                 "deviceLatency=\"40 ms\"\n"
+                                 "\n"
+                                 "# caf\xc3\xa9 of the club\n"
+                                 "[future]\n"
+                                 "panorama=1\n";
+        write(noted);
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QCOMPARE(QByteArray(vrrGetOption("filefault")), QByteArray());
+        QCOMPARE(QByteArray(vrrGetOption("input")), QByteArray("none"));
+        QCOMPARE(QByteArray(vrrGetOption("output")), QByteArray("none"));
+        QCOMPARE(QByteArray(vrrGetOption("rate")), QByteArray("44100"));
+        QCOMPARE(mmsDelete(), 1);
+        QCOMPARE(fileBytes(ini), noted);
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QVERIFY(vrrSetOption("rate", "48000"));
+        QVERIFY(vrrSetOption("ptt", "rts"));
+        QVERIFY(vrrSetOption("input", "loopback"));
+        QCOMPARE(mmsDelete(), 1);
+        QCOMPARE(fileBytes(ini), QByteArray("# Station notes: the FT-817's data port\r\n"
+                                            "; written by hand\n"
+                                            "[sound]\n"
+                                            "input=\"loopback\"\n"
+                                            "# the output, for now\n"
+                                            "output=\"none\" ; in quotes\n"
+                                            "rate=48000\n"
+                                            "deviceLatency=\"40 ms\"\n"
+                                            "\n"
+                                            "# caf\xc3\xa9 of the club\n"
+                                            "[future]\n"
+                                            "panorama=1\n"
+                                            "\n"
+                                            "[ptt]\n"
+                                            "method=\"rts\"\n"));
+        QVERIFY(!QFile::exists(ini + ".damaged"));
+
+        write("[engine]\n# caf\xe9 (not UTF-8)\nlms=2\n");
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QCOMPARE(mmsSetLMS(-1), 2);
+        QCOMPARE(QString(vrrGetOption("filefault")),
+                 ini + " is damaged (line 2 holds bytes that are not text): every setting in it was read. It is kept "
+                       "as " + ini + ".damaged when a setting is next changed");
+        QCOMPARE(mmsDelete(), 1);
+    }
+
+    // What a damaged file lost is named as the dialog names it; the file is kept aside before
+    // it is replaced, beside an earlier copy of other damage (which stays), and the new file
+    // holds what was read, the settings lost at their defaults, and no damage.
+    void damagedFileKeptAside()
+    {
+        const QString ini = dir_->filePath("Tovaro/vareror.ini");
+        QVERIFY(QDir().mkpath(dir_->filePath("Tovaro")));
+        const QByteArray damaged = "[sound]\ninput=none\nrate=fast\n\x01\x02\n[ptt]\nport=\"/dev/ttyUSB0\nspeed=9600\n";
+        for (const auto &[name, bytes] : {std::pair{ini, damaged}, std::pair{ini + ".damaged", QByteArray("older")}}) {
+            QFile f(name);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QCOMPARE(QString(vrrGetOption("filefault")),
+                 ini + " is damaged (line 4 holds bytes that are not text; line 6 holds a value cut inside its quotes; "
+                       "line 3 holds a value of no use): Port (PTT) and Sample rate are at their defaults; the rest "
+                       "was read. It is kept as " + ini + ".damaged.2 when a setting is next changed");
+        QCOMPARE(QByteArray(vrrGetOption("pttspeed")), QByteArray("9600"));
+        QCOMPARE(mmsDelete(), 1);
+        QCOMPARE(fileBytes(ini), damaged);
+        QVERIFY(!QFile::exists(ini + ".damaged.2"));
+
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        mmsSetFSKID("DL1ABC");
+        QCOMPARE(mmsDelete(), 1);
+        QCOMPARE(fileBytes(ini + ".damaged.2"), damaged);
+        QCOMPARE(fileBytes(ini + ".damaged"), QByteArray("older"));
+        QCOMPARE(fileBytes(ini), QByteArray("[sound]\ninput=none\nrate=11025\n[ptt]\nport=\"\"\nspeed=9600\n\n"
+                                            "[engine]\nfskId=\"DL1ABC\"\n"));
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QCOMPARE(QByteArray(vrrGetOption("filefault")), QByteArray());
+        QCOMPARE(mmsDelete(), 1);
     }
 
     // A settings file damaged in part keeps what could be read, and says what could not; a
@@ -1136,9 +1275,9 @@ private slots:
         QCOMPARE(mmsSetRxControl(-1), 12345);
         QCOMPARE(QString(vrrGetOption("pttport")), port);
         QByteArray said = vrrGetOption("filefault");
-        QVERIFY2(said.startsWith((ini + " is damaged: engine/fskId, ").toLocal8Bit()) && said.contains("sound/rate,") &&
-                     !said.contains("rxControl") && !said.contains("ptt/port"),
-                 said.constData());
+        QCOMPARE(said, (ini + " is damaged (line 3 holds bytes that are not text; line 8 holds a value of no use): "
+                              "Sample rate is at its default; the rest was read. It is kept as " +
+                        ini + ".damaged when a setting is next changed").toLocal8Bit());
         QCOMPARE(mmsDelete(), 1);
 
         QVERIFY(QFile::remove(ini));

@@ -149,7 +149,7 @@ private slots:
             child<QCheckBox>(d, "autoClear")->setChecked(false);
             child<QComboBox>(d, "rxBuffer")->setCurrentIndex(2);
             child<QComboBox>(d, "dspFilter")->setCurrentIndex(3);
-            child<QComboBox>(d, "lmsMode")->setCurrentIndex(1);
+            child<QComboBox>(d, "lmsMode")->setCurrentIndex(2); // Auto-notch (fast)
             child<QCheckBox>(d, "cwIdTx")->setChecked(true);
             child<QComboBox>(d, "loopback")->setCurrentIndex(1);
             press(d, QDialogButtonBox::Ok);
@@ -274,6 +274,52 @@ private slots:
         QCOMPARE(kept, 1);
         QCOMPARE(QByteArray(mmsSetFSKID(nullptr)), QByteArray("G4XYZ"));
         QCOMPARE(QByteArray(vrrGetOption("input")), QByteArray("No Such Card"));
+    }
+
+    // The Receive page shows the LMS filter in force in one list: noise smoothing is the LMS
+    // mode 0 with the receive word's &H4, as files and the program keep it. A choice sets
+    // both; a dialog that leaves the list as it was leaves both as they were.
+    void oneLmsControl()
+    {
+        startEngine();
+        // What the list shows, and what else the dialog said or changed, if anything.
+        const auto shown = [](int32_t rxWord, int32_t lms) {
+            mmsSetRxControl(rxWord);
+            mmsSetLMS(lms);
+            QString text;
+            withDialog([&](QDialog &d) {
+                text = child<QComboBox>(d, "lmsMode")->currentText();
+                for (const QCheckBox *box : d.findChildren<QCheckBox *>())
+                    if (box->text().contains("LMS"))
+                        text += " and a box " + box->text();
+                press(d, QDialogButtonBox::Ok);
+            });
+            if (mmsSetRxControl(-1) != rxWord || mmsSetLMS(-1) != lms)
+                text += " changed";
+            return text;
+        };
+        QCOMPARE(shown(0x121100FB, 0), QString("Off"));
+        QCOMPARE(shown(0x121100FF, 0), QString("Noise smoothing"));
+        QCOMPARE(shown(0x121100FF, 1), QString("Auto-notch (fast)"));
+        QCOMPARE(shown(0x121100FB, 2), QString("Auto-notch (slow)"));
+
+        const auto choose = [](const char *choice) {
+            withDialog([&](QDialog &d) {
+                auto *box = child<QComboBox>(d, "lmsMode");
+                box->setCurrentIndex(box->findText(choice));
+                press(d, QDialogButtonBox::Ok);
+            });
+        };
+        choose("Noise smoothing");
+        QCOMPARE(mmsSetRxControl(-1), 0x121100FF);
+        QCOMPARE(mmsSetLMS(-1), 0);
+        choose("Auto-notch (slow)");
+        QCOMPARE(mmsSetRxControl(-1), 0x121100FB);
+        QCOMPARE(mmsSetLMS(-1), 2);
+        choose("Noise smoothing");
+        choose("Off");
+        QCOMPARE(mmsSetRxControl(-1), 0x121100FB);
+        QCOMPARE(mmsSetLMS(-1), 0);
     }
 
     // A picture received from a sound card whose clock runs 500 ppm fast: the button takes

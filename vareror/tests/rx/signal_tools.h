@@ -195,6 +195,22 @@ inline std::vector<float> shifted(const std::vector<float> &a, double rate, doub
     return out;
 }
 
+// The signal moved by a mistuning that changes as it goes (a receiver or sender drifting):
+// `hzAt(t)` (Hz, t in seconds from the start), the carrier's phase following its integral.
+template <class F> std::vector<float> drifted(const std::vector<float> &a, double rate, F hzAt)
+{
+    std::vector<float> out(a.size(), 0.0f);
+    const std::vector<float> &re = a;
+    // (the analytic signal's imaginary part: a shift by 0 Hz turned a quarter round)
+    const std::vector<float> im = shifted(a, rate, 0, -M_PI / 2);
+    double ph = 0;
+    for (size_t n = 0; n < a.size(); ++n) {
+        out[n] = float(re[n] * std::cos(ph) - im[n] * std::sin(ph));
+        ph += 2 * M_PI * hzAt(double(n) / rate) / rate;
+    }
+    return out;
+}
+
 // Mains hum of `mainsHz` with its harmonics below 1000 Hz (each k-th at 1/k of the fundamental's
 // amplitude, as a rectifier's buzz has them), `belowDb` under the tone's power (peak 0.5).
 inline void addHum(std::vector<float> &a, double rate, double mainsHz, double belowDb)

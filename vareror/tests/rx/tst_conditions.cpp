@@ -36,6 +36,8 @@ private slots:
     void forcedModeThatDoesNotFit();
     void eventSequence();
     void carriersTakenOut();
+    void carriersAmongThePictureTones();
+    void carriersThatMove();
     void mainsHumCostsLittle();
     void overdrivenInputCostsLess();
     void noFalseStarts();
@@ -848,6 +850,102 @@ void ConditionsTest::carriersTakenOut()
                                  .arg(c.hz).arg(c.dB).arg(c.lms).arg(c.notchHz).arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1);
         qInfo("%s", qPrintable(what));
         QVERIFY2(c.floor < 0 ? p >= clean + c.floor : p >= c.floor, qPrintable(what));
+    }
+}
+
+// Carriers the automatic notch had let go, on another sender's test cards: one as strong as the
+// signal on a tone the card stands on for a long stretch (its black, which cancels the carrier
+// wherever the two meet in the opposite phase), and two 10 dB under at once (each one's test read
+// beside the other's beats). The picture whole, at `floor` dB or more (the notch as it was: `was`).
+void ConditionsTest::carriersAmongThePictureTones()
+{
+    struct Case {
+        int mode;
+        double hz, hz2, dB; // hz2: a second carrier (0: none)
+        int lms;
+        double was, floor;
+    };
+    const Case cases[] = {
+        {6, 1480, 0, 0, 2, 13.4, 22},
+        {9, 1120, 1830, -10, 2, 24.3, 35},
+        {6, 1210, 2080, -10, 3, 23.2, 35},
+    };
+    for (const Case &c : cases) {
+        const ModeInfo &mi = modeInfo(c.mode);
+        const RgbImage card = scaled(loadPicture(pictures() + "testcard_640x496.png"), mi.width, mi.height);
+        auto a = fullRangeTransmission(c.mode, card, 11025, outsideSender(mi));
+        a.insert(a.begin(), size_t(0.5 * 11025), 0.0f);
+        double power = 0;
+        for (size_t i = size_t(1.1 * 11025); i < size_t(1.5 * 11025); ++i) power += double(a[i]) * a[i];
+        const double amplitude = std::sqrt(2 * power / (0.4 * 11025)) * std::pow(10.0, c.dB / 20);
+        double ph = 0.3, ph2 = 2.1;
+        for (float &x : a) {
+            ph += 2 * M_PI * c.hz / 11025;
+            ph2 += 2 * M_PI * c.hz2 / 11025;
+            x += float(amplitude * (std::cos(ph) + (c.hz2 > 0 ? std::cos(ph2) : 0.0)));
+        }
+        Receiver rx(11025);
+        rx.setLms(c.lms);
+        const Run r = feed(rx, a);
+        const bool whole = r.pictures.size() == 1 && r.pictures[0].mode == c.mode && r.pictures[0].lines == mi.height;
+        const double p = whole ? alignedPsnr(r.pictures[0].picture, card) : 0.0;
+        const QString what = QString("%1, %2 Hz%3 %4 dB, LMS %5: %6 dB%7 (the notch as it was: %8)")
+                                 .arg(mi.name).arg(c.hz).arg(c.hz2 > 0 ? QString(" and %1 Hz").arg(c.hz2) : QString())
+                                 .arg(c.dB).arg(c.lms).arg(p, 0, 'f', 1).arg(whole ? "" : ", not whole")
+                                 .arg(c.was, 0, 'f', 1);
+        qInfo("%s", qPrintable(what));
+        QVERIFY2(p >= c.floor, qPrintable(what));
+    }
+}
+
+// Carriers 10 dB under another sender's test cards that do not stand still: wobbling +-25 Hz over
+// 20 s (a drifting oscillator's slow swing), from 1.2 s before the header, and one under white
+// noise 10 dB in 3 kHz, where the automatic notch leaves the picture within 1 dB of the noise
+// alone (as it was, 3.7 dB under it). The picture whole at `floor` dB or more (the notch as it was:
+// `was`); under noise, at the noise alone's figure plus `floor`.
+void ConditionsTest::carriersThatMove()
+{
+    struct Case {
+        int mode;
+        double hz, wobbleHz, snrDb; // snrDb 0: no noise
+        int lms;
+        double was, floor;
+    };
+    const Case cases[] = {
+        {6, 1820, 25, 0, 2, 27.0, 31},
+        {9, 1640, 25, 0, 3, 26.8, 32},
+        {9, 1620, 0, 10, 2, 22.7, -2},
+    };
+    for (const Case &c : cases) {
+        const ModeInfo &mi = modeInfo(c.mode);
+        const RgbImage card = scaled(loadPicture(pictures() + "testcard_640x496.png"), mi.width, mi.height);
+        auto a = fullRangeTransmission(c.mode, card, 11025, outsideSender(mi));
+        a.insert(a.begin(), size_t(0.7 * 11025), 0.0f);
+        double power = 0;
+        for (size_t i = size_t(1.3 * 11025); i < size_t(1.7 * 11025); ++i) power += double(a[i]) * a[i];
+        const double amplitude = std::sqrt(2 * power / (0.4 * 11025)) * std::pow(10.0, -10.0 / 20);
+        auto decode = [&](const std::vector<float> &in, int lms) {
+            Receiver rx(11025);
+            rx.setLms(lms);
+            const Run r = feed(rx, in);
+            const bool whole = r.pictures.size() == 1 && r.pictures[0].mode == c.mode && r.pictures[0].lines == mi.height;
+            return whole ? alignedPsnr(r.pictures[0].picture, card) : 0.0;
+        };
+        if (c.snrDb > 0) addNoise(a, 11025, c.snrDb, 7);
+        const double alone = c.snrDb > 0 ? decode(a, 0) : 0.0;
+        double ph = 1.1;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ph += 2 * M_PI * (c.hz + c.wobbleHz * std::sin(2 * M_PI * double(i) / 11025 / 20)) / 11025;
+            a[i] += float(amplitude * std::cos(ph));
+        }
+        const double p = decode(a, c.lms);
+        const QString what = QString("%1, %2 Hz +-%3 Hz -10 dB%4, LMS %5: %6 dB (the notch as it was: %7%8)")
+                                 .arg(mi.name).arg(c.hz).arg(c.wobbleHz)
+                                 .arg(c.snrDb > 0 ? QString(", noise %1 dB").arg(c.snrDb) : QString())
+                                 .arg(c.lms).arg(p, 0, 'f', 1).arg(c.was, 0, 'f', 1)
+                                 .arg(c.snrDb > 0 ? QString("; the noise alone %1").arg(alone, 0, 'f', 1) : QString());
+        qInfo("%s", qPrintable(what));
+        QVERIFY2(p >= (c.snrDb > 0 ? alone : 0.0) + c.floor, qPrintable(what));
     }
 }
 

@@ -1,6 +1,6 @@
 // The receiver's filter blocks, each measured on tones against what it is designed to do:
 // pass band, stop band and group delay of the decimator, the analytic band-pass and the bands
-// the front end makes of it, the carrier notch, the LMS noise smoothing and the automatic notch;
+// the front end makes of it, the carrier notch and the automatic notch;
 // and the settings they refuse, which no file or operator's setting reaches.
 #include "auto_notch.h"
 #include "dsp_fft.h"
@@ -103,9 +103,10 @@ private slots:
     void frontEndBands();
     void notch_data();
     void notch();
-    void lmsSmoothing();
     void autoNotch_data();
     void autoNotch();
+    void autoNotchWaitsAtPictureTones_data();
+    void autoNotchWaitsAtPictureTones();
     void refusals();
     void settingsReachNoRefusal();
 };
@@ -331,32 +332,6 @@ void FiltersTest::notch()
     QVERIFY(x == before);
 }
 
-// Noise smoothing, a predictor of each sample from those before it, passes a tone (what it can
-// predict) in phase and whole, and takes out most of white noise (10 dB here).
-void FiltersTest::lmsSmoothing()
-{
-    const double rate = 11025;
-    dsp::Lms smooth;
-    smooth.configure(dsp::Lms::Smoothing, rate);
-    const std::vector<float> tone = cosine(1900, rate, size_t(3 * rate), 0.5);
-    std::vector<float> noise(tone.size()), y(tone.size());
-    std::mt19937 gen(5);
-    std::normal_distribution<float> nd;
-    for (size_t i = 0; i < y.size(); ++i) y[i] = tone[i] + (noise[i] = 0.11f * nd(gen)); // 10 dB
-    smooth.run(y.data(), y.size());
-    const size_t from = size_t(rate); // (once it has learnt the tone)
-    const cdouble g = component(y, 1900, rate, from, y.size()) / 0.5;
-    double left = 0, in = 0;
-    for (size_t i = from; i < y.size(); ++i) {
-        const double e = y[i] - std::real(g * 0.5 * std::polar(1.0, 2 * kPi * 1900 * double(i) / rate));
-        left += e * e;
-        in += double(noise[i]) * noise[i];
-    }
-    qInfo("tone %.2f dB, %.3f rad; noise %.1f dB", dB(std::abs(g)), std::arg(g), 10 * std::log10(left / in));
-    QVERIFY(std::fabs(dB(std::abs(g))) < 0.5 && std::fabs(std::arg(g)) < 0.05);
-    QVERIFY(left < in / 4);
-}
-
 void FiltersTest::autoNotch_data()
 {
     QTest::addColumn<bool>("slow");
@@ -446,6 +421,45 @@ void FiltersTest::autoNotch()
     if (stops) QVERIFY2(goneAt >= to && goneAt < to + 0.15, qPrintable(QString("let go at %1 s").arg(goneAt)));
 }
 
+void FiltersTest::autoNotchWaitsAtPictureTones_data()
+{
+    QTest::addColumn<double>("hz");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<bool>("pictureTone"); // within 100 Hz of black or the leader's tone
+    QTest::newRow("black, 11025 Hz") << 1500.0 << 11025.0 << true;
+    QTest::newRow("the leader's tone, 12000 Hz") << 1900.0 << 12000.0 << true;
+    QTest::newRow("near black, 8000 Hz") << 1422.5 << 8000.0 << true;
+    QTest::newRow("near the leader's tone, 16000 Hz") << 1968.0 << 16000.0 << true;
+    QTest::newRow("between them, 11025 Hz") << 1712.0 << 11025.0 << false;
+    QTest::newRow("over the leader's tone, 12000 Hz") << 2027.0 << 12000.0 << false;
+}
+
+// A tone alone is taken within half a second, but at the tones a picture stands on longest, black
+// and the leader's (a long leader, a black stretch, at any working rate), only once it has stood
+// longer than any mode's line: 1.3 to 1.7 s after it began.
+void FiltersTest::autoNotchWaitsAtPictureTones()
+{
+    QFETCH(double, hz);
+    QFETCH(double, rate);
+    QFETCH(bool, pictureTone);
+    dsp::AutoNotch n;
+    n.configure(true, dsp::AutoNotch::Speed::Fast, rate);
+    const double from = 0.8;
+    double takenAt = -1;
+    for (size_t i = 0; i < size_t(3 * rate) && takenAt < 0; ++i) {
+        const double t = double(i) / rate;
+        float y = t >= from ? float(0.3 * std::cos(2 * kPi * hz * (t - from) + 0.4)) : 0.0f;
+        n.run(&y, 1);
+        if (n.frequency() > 0) {
+            takenAt = t - from;
+            QVERIFY2(std::fabs(n.frequency() - hz) < 0.5, qPrintable(QString("%1 Hz").arg(n.frequency())));
+        }
+    }
+    const QString what = QString("taken %1 s after it began").arg(takenAt);
+    if (pictureTone) QVERIFY2(takenAt >= 1.3 && takenAt < 1.7, qPrintable(what));
+    else QVERIFY2(takenAt >= 0 && takenAt < 0.5, qPrintable(what));
+}
+
 // Each block refuses a setting it cannot honour, naming itself, the value and its limit; a
 // notch of 0 Hz (off) and a band whose edges lie past 0 Hz and half the rate it takes.
 void FiltersTest::refusals()
@@ -463,7 +477,6 @@ void FiltersTest::refusals()
         {"dsp::AnalyticFilter", "centre of -100 Hz", [] { dsp::AnalyticFilter().configure(-100, 500, 31, 11025); }},
         {"dsp::Notch", "notch at 6000 Hz", [] { dsp::Notch().configure(6000, 11025); }},
         {"dsp::Notch", "notch at -50 Hz", [] { dsp::Notch().configure(-50, 11025); }},
-        {"dsp::Lms", "rate of 0 Hz", [] { dsp::Lms().configure(dsp::Lms::Smoothing, 0); }},
         {"dsp::AutoNotch", "rate of 0 Hz", [] { dsp::AutoNotch().configure(true, dsp::AutoNotch::Speed::Fast, 0); }},
         {"dsp::HumCanceller", "rate of inf Hz", [inf] { dsp::HumCanceller().configure(inf); }},
         {"dsp::realForwardPlan", "0 points", [] { dsp::realForwardPlan(0); }},

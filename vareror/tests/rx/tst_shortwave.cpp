@@ -17,6 +17,9 @@ class ShortwaveTest : public QObject {
 private slots:
     void crashOverTheHeader_data();
     void crashOverTheHeader();
+    void erasedBitsConfirmedBySyncs();
+    void clickInTheLeader_data();
+    void clickInTheLeader();
     void staticOverARecording();
     void noPictureInStatic();
     void twoPaths_data();
@@ -150,6 +153,107 @@ void ShortwaveTest::crashOverTheHeader()
         QVERIFY2(d.found && d.psnr > ref.psnr - 1.0,
                  qPrintable(QString("crash %1 s into the leader: %2 dB (clean %3)").arg(at).arg(d.psnr).arg(ref.psnr)));
     }
+}
+
+void ShortwaveTest::clickInTheLeader_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("at8000");
+    QTest::addColumn<double>("peak");
+    QTest::newRow("Martin 1") << "Martin1_testcard_11025_encA.flac" << "testcard_320x256.png" << 9 << false << 0.5;
+    QTest::newRow("Scottie 1 at 8000 Hz") << "Scottie1_testcard_11025_encA.flac" << "testcard_320x256.png" << 6 << true << 0.05;
+    QTest::newRow("PD90") << "PD90_testcard_11025_encA.flac" << "testcard_320x256.png" << 15 << false << 0.2;
+}
+
+// One click in a header, too weak to be taken for a crash: a step of half to 3 times the
+// signal's peak dying away over 0.3 ms, or 5 ms of noise as strong as the signal, in either
+// leader. The picture's noise is measured on the leader, and a click read as its noise took a
+// clean picture for a noisy one (Martin 1 lost up to 16 dB, PD90 9, Scottie 1 at 8000 Hz 1.2);
+// and the leader's tone was read a hertz off beside a burst. Now it costs under 0.5 dB.
+void ShortwaveTest::clickInTheLeader()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, picture);
+    QFETCH(int, mode);
+    QFETCH(bool, at8000);
+    QFETCH(double, peak);
+    const QByteArray f = file.toUtf8(), p = picture.toUtf8();
+    const Outside o{f.constData(), p.constData(), mode};
+    int rate = 0;
+    auto clean = recording(o.file, peak, 1.0, rate);
+    if (at8000) {
+        clean = to8000(clean, rate);
+        rate = 8000;
+    }
+    const Decoded ref = decode(clean, rate, o);
+    QVERIFY(ref.found);
+    const double headerAt = ref.start - modeInfo(o.mode).headerMs() / 1000;
+    const double rms = rmsOf(clean, size_t((headerAt + 0.1) * rate), size_t((headerAt + 0.5) * rate));
+    double worst = 0;
+    auto cost = [&](const std::vector<float> &a, const QString &what) {
+        const Decoded d = decode(a, rate, o);
+        const double c = d.found ? ref.psnr - d.psnr : 99;
+        if (c >= 0.5) qInfo("%s: %s", qPrintable(what), d.found ? qPrintable(QString("%1 dB").arg(d.psnr)) : "lost");
+        worst = std::max(worst, c);
+    };
+    for (double at : {0.16, 0.36, 0.42, 0.49})
+        for (double size : {0.5, 1.5, 3.0}) {
+            auto a = clean;
+            const size_t from = size_t((headerAt + at) * rate);
+            for (size_t i = 0; i < size_t(0.003 * rate); ++i) a[from + i] += float(size * peak * std::exp(-double(i) / rate / 0.0003));
+            cost(a, QString("a click %1 times the peak %2 s into the header").arg(size).arg(at));
+        }
+    for (double at : {0.35, 0.41}) {
+        auto a = clean;
+        std::mt19937 gen(unsigned(at * 100));
+        addBurst(a, rate, size_t((headerAt + at) * rate), 5, rms, gen);
+        cost(a, QString("a burst %1 s into the header").arg(at));
+    }
+    QVERIFY2(worst < 0.5, qPrintable(QString("costs up to %1 dB (clean %2)").arg(worst).arg(ref.psnr)));
+}
+
+// A crash of 20 ms, 10 times the signal's RMS, leaves a bit of a header unread (an erasure):
+// such a header holds only once the syncs of a mode its code may name are found. A lone Martin 1
+// header with its start bit or a data bit erased, followed by noise and no picture, starts none;
+// the whole recording with two bits erased (the fifth and the parity bit, where the code reads
+// Scottie 1 or Martin 1, Scottie 1 first) is confirmed as Martin 1 and starts where Martin 1's
+// first sync is, as good as without the crashes.
+void ShortwaveTest::erasedBitsConfirmedBySyncs()
+{
+    const Outside o{"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9};
+    int rate = 0;
+    const auto clean = recording(o.file, 0.5, 1.0, rate);
+    const Decoded ref = decode(clean, rate, o);
+    QVERIFY(ref.found);
+    const double headerAt = ref.start - modeInfo(o.mode).headerMs() / 1000;
+    const double rms = rmsOf(clean, size_t((headerAt + 0.1) * rate), size_t((headerAt + 0.5) * rate));
+    // bit -1 is the start bit, 7 the parity bit
+    auto crashed = [&](std::vector<float> a, std::initializer_list<int> bits) {
+        for (int bit : bits) {
+            std::mt19937 gen(unsigned(60 + bit));
+            addBurst(a, rate, size_t((headerAt + 0.610 + 0.030 * (bit + 1) + 0.005) * rate), 20, 10 * rms, gen);
+        }
+        addNoise(a, rate, 25, 61);
+        return a;
+    };
+    std::vector<float> lone(clean.begin(), clean.begin() + long(ref.start * rate));
+    lone.resize(lone.size() + size_t(6 * rate), 0.0f);
+    for (int bit : {-1, 2}) {
+        Receiver rx(rate);
+        const Run r = feed(rx, crashed(lone, {bit}), 4096);
+        QVERIFY2(r.starts == 0 && r.pictures.empty(),
+                 qPrintable(QString("bit %1 erased: %2 pictures started").arg(bit).arg(r.starts)));
+    }
+    const Decoded noisy = decode(crashed(clean, {}), rate, o);
+    const Decoded d = decode(crashed(clean, {4, 7}), rate, o);
+    QVERIFY2(d.found && std::fabs(d.start - ref.start) < 0.001 && d.psnr > noisy.psnr - 0.5,
+             qPrintable(QString("%1, start %2 ms off, %3 dB (without the crashes %4)")
+                            .arg(d.found ? "found" : "lost")
+                            .arg((d.start - ref.start) * 1000)
+                            .arg(d.psnr)
+                            .arg(noisy.psnr)));
 }
 
 // Static over a whole recording, crashes 1 to 5 ms long at 4 a second dying away, 8 times

@@ -1,0 +1,46 @@
+#pragma once
+// The tuning follower: a receiver or sender warming up drifts by a hertz or two a second, and
+// over a picture of a minute or two that moves every tone by far more than the header's
+// mistuning. Each period's sync tone is read where the grid puts it, and a straight line
+// through the recent readings (those that stand out of it taken out) gives how far the tuning
+// has moved since the first periods. Only a move that stands clear of the readings' own
+// scatter is followed, so a picture that does not drift is read as before, noise and all.
+
+#include <vector>
+
+namespace vareror::core::rx {
+
+class TuningFollower {
+public:
+    // A picture starts; the header's mistuning was measured at period `headerAt` (a fraction,
+    // before period 0; 0 without a header): the drift is reckoned from there.
+    void start(double headerAt);
+    // Period k's sync tone read `hz` off its nominal tone.
+    void add(int k, double hz);
+    // How far the tuning has moved by period k since the first periods (Hz; 0 while it cannot
+    // tell).
+    double driftAt(int k) const;
+
+    // Readings the first periods' tuning is taken from, and how many recent ones the line
+    // goes through.
+    static constexpr int kFirst = 8, kRecent = 24;
+
+private:
+    struct Reading {
+        int k;
+        double hz;
+    };
+    std::vector<Reading> readings_;
+    // A straight line through `used_` with one pass taking out the readings that stand out of
+    // it: hz = a + b k; `sigma` the readings' scatter about it, `mean` and `sxx` their periods'
+    // mean and spread. False with fewer than 3.
+    bool fit(double &a, double &b, double &sigma, double &mean, double &sxx) const;
+    double errorAt(double k, double sigma, double mean, double sxx) const;
+    double headerAt_ = 0;
+    double first_ = 0, firstError_ = 0; // the readings' line at headerAt_, and its error
+    bool haveFirst_ = false;
+    mutable std::vector<double> scratch_;
+    mutable std::vector<Reading> used_;
+};
+
+} // namespace vareror::core::rx

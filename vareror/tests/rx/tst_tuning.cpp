@@ -1,0 +1,126 @@
+// The receiver's reading of the picture's tones where the tuning moves and where the operator asks
+// for noise smoothing: a tuning that drifts through a picture is followed line by line, and noise
+// smoothing costs no picture anything, loses none and gains in noise. The drifts and pictures here
+// are unlike those the receiver was tuned on (a warming radio's curve, a wander, a mistuned start;
+// other pictures, other noise seeds).
+#include "rx_support.h"
+#include "signal_tools.h"
+
+#include <QTest>
+
+#include <cmath>
+#include <functional>
+
+using namespace vareror::core;
+using namespace vareror::rxtest;
+
+class TuningTest : public QObject {
+    Q_OBJECT
+private slots:
+    void driftFollowed_data();
+    void driftFollowed();
+    void noiseSmoothing_data();
+    void noiseSmoothing();
+};
+
+namespace {
+// One picture's decode: its aligned PSNR against `pic` and how many pictures ended (and lines).
+struct Decoded {
+    double psnr = 0;
+    int ends = 0, lines = 0;
+};
+
+Decoded decodeOnce(const std::vector<float> &a, const RgbImage &pic, bool smoothing = false)
+{
+    Receiver rx(11025);
+    RxOptions o;
+    o.lmsSmoothing = smoothing;
+    rx.setOptions(o);
+    const Run r = feed(rx, a, 4096);
+    Decoded d;
+    d.ends = r.ends;
+    if (r.ends >= 1) {
+        d.psnr = alignedPsnr(r.pictures.front().picture, scaled(pic, r.pictures.front().picture.width,
+                                                                 r.pictures.front().picture.height));
+        d.lines = r.pictures.front().lines;
+    }
+    return d;
+}
+} // namespace
+
+void TuningTest::driftFollowed_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<bool>("other");
+    QTest::addColumn<int>("shape");
+    QTest::addColumn<double>("floor"); // dB below the same picture in tune, at most
+    // 0: a radio warming up, 70 Hz in all, 1.75 Hz/s at first; 1: a start 40 Hz off, then
+    // -1.5 Hz/s; 2: a wander of 20 Hz either way over a minute (up to 2.1 Hz/s)
+    QTest::newRow("Scottie 1 photo, warming") << 6 << "photo_320x256.png" << false << 0 << 3.0;
+    QTest::newRow("PD90 other's card, mistuned, -1.5 Hz/s") << 15 << "testcard_320x256.png" << true << 1 << 3.0;
+    QTest::newRow("Robot 36 photo, wander") << 3 << "photo_320x240.png" << false << 2 << 3.0;
+}
+
+void TuningTest::driftFollowed()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, picture);
+    QFETCH(bool, other);
+    QFETCH(int, shape);
+    QFETCH(double, floor);
+    const RgbImage pic = loadPicture(pictures() + picture);
+    const auto clean = other ? fullRangeTransmission(mode, pic, 11025, outsideSender(modeInfo(mode)))
+                             : transmission(mode, pic, 11025);
+    const std::function<double(double)> shapes[] = {
+        [](double t) { return 70 * (1 - std::exp(-t / 40)); },
+        [](double t) { return 40 - 1.5 * t; },
+        [](double t) { return 20 * std::sin(2 * M_PI * t / 60); },
+    };
+    const Decoded still = decodeOnce(clean, pic), moving = decodeOnce(drifted(clean, 11025, shapes[shape]), pic);
+    qInfo("in tune %.2f dB, drifting %.2f dB", still.psnr, moving.psnr);
+    QCOMPARE(still.ends, 1);
+    QCOMPARE(moving.ends, 1);
+    QVERIFY2(moving.psnr > still.psnr - floor, qPrintable(QString("%1 dB down").arg(still.psnr - moving.psnr)));
+}
+
+void TuningTest::noiseSmoothing_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<bool>("other");
+    QTest::addColumn<double>("snrDb"); // 99: clean
+    QTest::addColumn<unsigned>("seed");
+    QTest::addColumn<bool>("gains"); // a photo's flat areas gain; a card's edges not always
+    QTest::newRow("Martin 1 other's card, clean") << 9 << "testcard_320x256.png" << true << 99.0 << 0u << false;
+    QTest::newRow("Martin 1 other's card, 0 dB") << 9 << "testcard_320x256.png" << true << 0.0 << 21u << false;
+    QTest::newRow("PD90 photo, 3 dB") << 15 << "photo_320x256.png" << false << 3.0 << 22u << true;
+    QTest::newRow("Scottie 1 photo, 5 dB") << 6 << "photo_320x256.png" << false << 5.0 << 23u << true;
+    QTest::newRow("Robot 36 other's card, 8 dB") << 3 << "testcard_320x240.png" << true << 8.0 << 24u << false;
+    QTest::newRow("PD120 photo, 12 dB") << 16 << "photo_640x496.png" << false << 12.0 << 25u << false;
+}
+
+void TuningTest::noiseSmoothing()
+{
+    // Switched on, it costs no picture more than 0.3 dB and loses none (the syncs and the
+    // header are read as without it), and a photo in noise gains, if little.
+    QFETCH(int, mode);
+    QFETCH(QString, picture);
+    QFETCH(bool, other);
+    QFETCH(double, snrDb);
+    QFETCH(unsigned, seed);
+    QFETCH(bool, gains);
+    const RgbImage pic = loadPicture(pictures() + picture);
+    auto a = other ? fullRangeTransmission(mode, pic, 11025, outsideSender(modeInfo(mode))) : transmission(mode, pic, 11025);
+    if (snrDb < 99) addNoise(a, 11025, snrDb, seed);
+    const Decoded off = decodeOnce(a, pic), on = decodeOnce(a, pic, true);
+    qInfo("off %.2f dB (%d lines), on %.2f dB (%d lines)", off.psnr, off.lines, on.psnr, on.lines);
+    QCOMPARE(off.ends, 1);
+    QCOMPARE(on.ends, 1);
+    QCOMPARE(on.lines, off.lines);
+    QVERIFY2(on.psnr > off.psnr - 0.3, qPrintable(QString("costs %1 dB").arg(off.psnr - on.psnr)));
+    if (gains) QVERIFY2(on.psnr > off.psnr + 0.1, "gains nothing");
+}
+
+QTEST_MAIN(TuningTest)
+#include "tst_tuning.moc"
