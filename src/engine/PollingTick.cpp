@@ -152,7 +152,7 @@ void EngineControl::tellEngineFaults()
     QStringList faults;
     QString settingsFile;
     try {
-        faults = QString::fromUtf8(engine_.vrrGetOption("filefault")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        faults = QString::fromUtf8(engine_.vrrGetOption("notices")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (appFolderReadOnly_ && !faults.isEmpty())
             settingsFile = QString::fromUtf8(engine_.vrrGetOption("settingsfile"));
     } catch (const std::exception&) {

@@ -118,11 +118,13 @@ VARERO_API int32_t vrrPlaySamples(const float *samples, int32_t count, int32_t s
 // with PTT "none", "1" while the engine keys), "pttlog", "clockmode"
 // ("real"/"virtual"), "txsent" ("0" when the transmission under way, or the last, did not reach
 // the output asked for whole: it did not open, refused or failed to record it, or went away;
-// else "1"), "settingsfile", "filefault" (what the engine could not read, write, open
-// or key, one line each, "" while all is well: its settings file (kept after mmsDelete), a
-// sound device asked for that did not open, its WAV input; and, from when they happen until
-// the mmsDoJob after the one that first returned since, a transmission sent without PTT (once
-// per transmission) and a picture cut short to open its sound input again).
+// else "1"), "settingsfile", "notices" (what the engine tells the operator, one line each, ""
+// while there is nothing: what it could not read, write, open or key, that is its settings
+// file (kept after mmsDelete), a sound device asked for that did not open, its WAV input;
+// and, from when they happen until the mmsDoJob after the one that first returned since, a
+// transmission sent without PTT (once per transmission) or not recorded, a picture cut short
+// to open its sound input again, a WAV input played to its end, a file kept aside by the WAV
+// output; "filefault", its earlier name, reads the same).
 VARERO_API int32_t vrrSetOption(const char *name, const char *value);
 VARERO_API const char *vrrGetOption(const char *name);
 

@@ -643,6 +643,7 @@ private slots:
         dup2(fileno(f), 2);
         QCOMPARE(mmsSendPic(1), 1);
         QCOMPARE(QByteArray(vrrGetOption("filefault")), told);
+        QCOMPARE(QByteArray(vrrGetOption("notices")), told); // its name; "filefault" its earlier one
         QCOMPARE(QByteArray(vrrGetOption("pttkeyed")), QByteArray("0"));
         QCOMPARE(mmsDoJob(1), VRR_STATUS_SENDING);
         QCOMPARE(QByteArray(vrrGetOption("filefault")), told); // handed out by that job

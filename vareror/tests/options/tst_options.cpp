@@ -342,7 +342,7 @@ private slots:
             int started = 0;
             for (int i = 0; i < jobs; ++i) {
                 started += (mmsDoJob(1) & VRR_STATUS_RX_STARTED) != 0;
-                said += QString::fromUtf8(vrrGetOption("filefault"));
+                said += QString::fromUtf8(vrrGetOption("notices"));
             }
             return started;
         };
