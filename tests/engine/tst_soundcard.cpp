@@ -17,6 +17,7 @@
 #include "CardRequest.h"
 #include "engine/EngineControl.h"
 #include "platform/drawing/Colors.h"
+#include "platform/services/ScriptedUi.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/ImageBox.h"
 #include "platform/widgets/PictureBox.h"
@@ -215,9 +216,14 @@ private slots:
         form.Command3->click();
         QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command3), Red, 3000);
         QTest::qWait(1500);
+        s.f.ui().answerMsgBox(platform::vbOK);
         server->stop();
         QTRY_COMPARE_WITH_TIMEOUT(s.option("pttkeyed"), QByteArray("0"), 1500);
         QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command3), Idle, 1000);
+        // The picture cut short went out only in part: not kept among the sent ones, and said.
+        QCOMPARE(s.option("txsent"), QByteArray("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.f.ui().calls().size(), 1, 1000);
+        QVERIFY(s.f.ui().calls().first().text.startsWith("The picture did not go out"));
         QVERIFY2(s.option("soundstatus").contains("went away"), s.option("soundstatus").constData());
         QTRY_VERIFY_WITH_TIMEOUT(s.tuningSaysTrouble(), 1000);
         QTest::qWait(600); // the program goes on ticking without sound

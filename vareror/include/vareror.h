@@ -109,7 +109,9 @@ VARERO_API int32_t vrrPlaySamples(const float *samples, int32_t count, int32_t s
 // Engine options by name. vrrSetOption returns 1 when taken, 0 for an unknown name or a bad
 // value; options set before mmsCreate are applied over the settings file when it is loaded.
 // Names: "input", "output" ("default", a sound card name, "wav:/path.wav", "loopback",
-// "none"), "rate" (11025, 44100, 48000), "rxclock" and "txclock" (the input and output sound
+// "none"; a WAV output records each transmission as it is sent, after keeping what stood at
+// its name aside as "path.<n>.wav"; a WAV input played to its end is not played again at a
+// start until it is chosen again in the option dialog), "rate" (11025, 44100, 48000), "rxclock" and "txclock" (the input and output sound
 // card's clock calibration, a factor such as "1.0001" or "-35ppm"; "clock" sets both and reads
 // the input's), "jobms" (virtual-clock slice, 200), "ptt" (none, rts, dtr, cat), "pttport",
 // "rigmodel", "pttspeed" (the CAT port's serial speed, 0 for the rig's default).
