@@ -3,10 +3,10 @@
 // how long the engine's job calls take. Prints a table; not run by ctest.
 // Usage: decode_bench [--quick] [--only SECTION] [--modes N,N,...] [--seeds A-B] [--snrs S,S,...]
 //   --quick: fewer modes, 1 minute of noise/silence and fewer runs; --only: one of files, modes,
-//   rates, noise, spread, conditions, echoes, overdrive, crashes, clicks, forced, headless, carriers,
-//   smoothing, drift, hum, phases, losses, false, slant, speed, process, jobs, memory; --modes: restrict
-//   the mode, noise, spread, conditions, echoes,
-//   overdrive and hum tables to these modes (the noise table takes any mode); --seeds: the noise
+//   rates, noise, spread, conditions, echoes, overdrive, crashes, clicks, forced, headless, carriers
+//   (both carrier tables), band (the second alone), smoothing, drift, hum, phases, losses, false,
+//   slant, speed, process, jobs, memory; --modes: restrict the mode, noise, spread, conditions,
+//   echoes, overdrive, carrier and hum tables to these modes (the noise table takes any mode); --seeds: the noise
 //   seeds of the noise, spread, conditions, echoes and hum tables (1-3 by default, the spread
 //   1-10; others hold out the figures a change was tuned on); --snrs: only these SNRs of the
 //   noise and spread tables (the spread's: 3 dB); --card, --photo, --other: only these of the
@@ -1139,6 +1139,9 @@ void Bench::leaderClicks()
                 std::printf(" %9.1f", worst);
             }
             std::printf(" %s\n", ok ? "ok" : "SHORT");
+        }
+}
+
 void Bench::noiseSmoothing()
 {
     // Noise smoothing (the LMS mode) against none, on the noise tables' pictures and SNRs and on

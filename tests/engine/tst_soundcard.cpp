@@ -43,6 +43,10 @@ constexpr int BW8 = 1, BW12 = 2, Robot36 = 3;
 constexpr uint32_t Red = 255, Idle = 0x8080, Green = 0xFF00;
 constexpr int32_t ExternalLoopback = 0x20000;
 PrivateSoundServer* server = nullptr;
+// The test waits for what it needs to happen; this bound only ends a wait for something that
+// never comes, and is no measure of speed: on a busy machine the sound server and the
+// engine's streams start late, and a sound's trip through the server's buffers takes longer.
+constexpr int Guard = 60000;
 
 // PSNR of the brightness of two pictures over their top `share` of rows, the second scaled
 // to the first.
@@ -188,9 +192,9 @@ private slots:
         s.engine().binding().mmsSetTxControl(ExternalLoopback);
         form.Combo2->setListIndex(BW8);
         form.Command3->click();
-        QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command3), Red, 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command3), Red, Guard);
         QCOMPARE(s.option("pttkeyed"), QByteArray("1"));
-        QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command3), Idle, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command3), Idle, Guard);
         QCOMPARE(s.option("pttkeyed"), QByteArray("0"));
         const QStringList log = QString(s.option("pttlog")).split(',');
         QCOMPARE(log.size(), 2);
@@ -199,10 +203,10 @@ private slots:
 
         // Back through the monitor: every line, the picture recognisable (about 25 dB on an idle
         // machine, 15 with every test running beside it; a black picture scores 6).
-        QTRY_VERIFY_WITH_TIMEOUT(s.engine().binding().mmsGetPos(0) >= 230, 5000);
-        QTest::qWait(400);
-        const double quality = greyPsnr(form.Picture18->screenImage(), testCard());
-        QVERIFY2(quality > 12, qPrintable(QString::number(quality)));
+        QTRY_VERIFY_WITH_TIMEOUT(s.engine().binding().mmsGetPos(0) >= 230, Guard);
+        double quality = 0;
+        QTRY_VERIFY2_WITH_TIMEOUT((quality = greyPsnr(form.Picture18->screenImage(), testCard())) > 12,
+                                  qPrintable(QString::number(quality)), Guard);
     }
 
     void serverGoesAway()
@@ -214,18 +218,20 @@ private slots:
         // While sending: the PTT let go at once, the TX button idle, the program told.
         form.Combo2->setListIndex(Robot36);
         form.Command3->click();
-        QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command3), Red, 3000);
-        QTest::qWait(1500);
+        QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command3), Red, Guard);
+        // Ten lines played out through the server (a second and a half of the 36 s picture).
+        QTRY_VERIFY_WITH_TIMEOUT(e.binding().mmsGetPos(1) >= 10, Guard);
         s.f.ui().answerMsgBox(platform::vbOK);
         server->stop();
-        QTRY_COMPARE_WITH_TIMEOUT(s.option("pttkeyed"), QByteArray("0"), 1500);
-        QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command3), Idle, 1000);
+        // Let go long before the picture would have ended (20 s of it left at the least).
+        QTRY_COMPARE_WITH_TIMEOUT(s.option("pttkeyed"), QByteArray("0"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command3), Idle, 10000);
         // The picture cut short went out only in part: not kept among the sent ones, and said.
         QCOMPARE(s.option("txsent"), QByteArray("0"));
-        QTRY_COMPARE_WITH_TIMEOUT(s.f.ui().calls().size(), 1, 1000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.f.ui().calls().size(), 1, Guard);
         QVERIFY(s.f.ui().calls().first().text.startsWith("The picture did not go out"));
         QVERIFY2(s.option("soundstatus").contains("went away"), s.option("soundstatus").constData());
-        QTRY_VERIFY_WITH_TIMEOUT(s.tuningSaysTrouble(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(s.tuningSaysTrouble(), Guard);
         QTest::qWait(600); // the program goes on ticking without sound
         QVERIFY(form.isVisible());
 
@@ -235,20 +241,20 @@ private slots:
         s.optionDialog([](QDialog& d) { d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); });
         QVERIFY2(!s.option("soundstatus").contains("went away") && s.option("soundstatus").contains("Input: sound card"),
                  s.option("soundstatus").constData());
-        QTRY_VERIFY_WITH_TIMEOUT(!s.tuningSaysTrouble(), 1000);
+        QTRY_VERIFY_WITH_TIMEOUT(!s.tuningSaysTrouble(), Guard);
 
         // While receiving: B/W 12 played into the sink; the server goes when most of it is in.
         const QString wav = transmissionWav(server->dataHome(), BW12);
         QVERIFY(!wav.isEmpty());
         server->play(wav);
         QVERIFY(server->playerStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command1), Green, 6000);
+        QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command1), Green, Guard);
         QCOMPARE(e.rxModeNumber(), BW12);
-        QTRY_VERIFY_WITH_TIMEOUT(e.binding().mmsGetPos(0) >= 170, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(e.binding().mmsGetPos(0) >= 170, Guard);
         server->stop();
         server->endPlayer();
         // The picture ends with what arrived, and the window keeps it in the recent row.
-        QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command1), Idle, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command1), Idle, Guard);
         QVERIFY2(s.option("soundstatus").contains("went away"), s.option("soundstatus").constData());
         const QImage kept = form.Image12->Picture();
         QVERIFY(!kept.isNull());
@@ -260,10 +266,11 @@ private slots:
         s.optionDialog([](QDialog& d) { d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click(); });
         e.binding().mmsSetTxControl(ExternalLoopback);
         QTest::mousePress(form.Command48, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(s.option("pttkeyed"), QByteArray("1"), 1000);
-        QTRY_VERIFY_WITH_TIMEOUT(s.tuningShowsLevel(), 4000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.option("pttkeyed"), QByteArray("1"), Guard);
+        // Heard once it has passed the server's buffers (about two seconds on an idle machine).
+        QTRY_VERIFY_WITH_TIMEOUT(s.tuningShowsLevel(), Guard);
         QTest::mouseRelease(form.Command48, Qt::LeftButton);
-        QTRY_COMPARE_WITH_TIMEOUT(s.option("pttkeyed"), QByteArray("0"), 3000);
+        QTRY_COMPARE_WITH_TIMEOUT(s.option("pttkeyed"), QByteArray("0"), Guard);
         QVERIFY(!s.option("soundstatus").contains("went away"));
     }
 };

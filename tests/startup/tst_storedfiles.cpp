@@ -486,6 +486,27 @@ private slots:
         QVERIFY(!f.form().isVisible());
     }
 
+    // The engine's settings written by hand, with its sound devices alone and a comment: no
+    // box at the start, and the file as the operator wrote it after the Exit.
+    void handWrittenEngineSettingsStartQuietly()
+    {
+        platform::ManualClock clock;
+        platform::UseClock use(clock);
+        testsupport::FormFixture f(false);
+        const QByteArray written = "# no radio on this desk\n[sound]\ninput=none\noutput=none\n";
+        writeFile(f.appPath("vareror.ini"), written);
+        f.build();
+        QString why;
+        platform::Engine real = platform::Engine::load(REAL_ENGINE_PATH, &why);
+        QVERIFY2(real.present(), qPrintable(why));
+        f.form().engine().setEngine(std::move(real));
+        QCOMPARE(f.form().shell().Form_Load(), shell::Shell::LoadResult::Running);
+        QVERIFY2(boxTexts(f).isEmpty(), qPrintable(boxTexts(f).join('\n')));
+        QCOMPARE(QByteArray(f.form().engine().binding().vrrGetOption("input")), QByteArray("none"));
+        f.form().engine().Form_QueryUnload();
+        QCOMPARE(fileBytes(f.appPath("vareror.ini")), written);
+    }
+
     // Damage met at the start is told there, and what could be read is kept: a settings file
     // cut short and with a line of binary bytes, a log garbled to the size of its backup
     // (the backup, the last good copy, stays), another host's lock (taken over); the engine's

@@ -44,7 +44,8 @@ public:
         return (under + "/run/native").toLocal8Bit().size() <= 107 ? under : QString("/tmp/tovaro-pulse-XXXXXX");
     }
 
-    // Starts the server and waits for its socket; false with the reason when it cannot.
+    // Starts the server and waits for its socket, made once its sink is there; false with the
+    // reason when it cannot.
     bool start(QString& why)
     {
         const QString program = QStandardPaths::findExecutable("pulseaudio");
@@ -57,10 +58,12 @@ public:
         env.insert("HOME", dir_.filePath("home"));
         server_.setProcessEnvironment(env);
         server_.setProcessChannelMode(QProcess::MergedChannels);
+        // The null sink is loaded before the socket is made: once the socket is there, a
+        // client finds the sink (a client that came between the two, as a test on a busy
+        // machine may, would find no device).
         server_.start(program, {"-n", "--daemonize=no", "--exit-idle-time=-1", "--use-pid-file=no",
-                                "--log-target=stderr", "-L",
-                                "module-native-protocol-unix auth-anonymous=1 socket=" + socket_, "-L",
-                                QString("module-null-sink sink_name=%1 rate=48000").arg(Sink)});
+                                "--log-target=stderr", "-L", QString("module-null-sink sink_name=%1 rate=48000").arg(Sink),
+                                "-L", "module-native-protocol-unix auth-anonymous=1 socket=" + socket_});
         if (!server_.waitForStarted(5000)) {
             why = "pulseaudio did not start: " + server_.errorString();
             return false;

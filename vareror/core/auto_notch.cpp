@@ -75,14 +75,18 @@ constexpr double kLoopFirstHz = 1, kLoopHalving = 0.5, kFastLoopHz = 0.2, kSlowL
 // amplitude some 20 % off (carriers).
 constexpr double kNearHz = 40, kNearShare = 2;
 // rad: where the loop's phase error, through a kPhaseSeconds low-pass, stands over kWidenRad, the
-// loop is kWiden wider each 256 samples (up to kLoopFirstHz), and narrows again by kNarrow (carriers).
-constexpr double kPhaseSeconds = 0.5, kWidenRad = 0.15, kWiden = 1.1, kNarrow = 0.995;
+// loop is kWiden wider each 256 samples (up to kLoopFirstHz), and narrows again by kNarrow. The
+// error is read only where a picture's tone near the carrier weighs the steps by kWidenWeight or
+// more: a test card's black at a carrier's frequency holds the error to one side for as long as it
+// stands, and the widened loop followed the black (carriers).
+constexpr double kPhaseSeconds = 0.5, kWidenRad = 0.15, kWiden = 1.1, kNarrow = 0.995, kWidenWeight = 0.25;
 // Black and the leader's tone, where a picture's uniform stretch or a header stands longest on one
 // tone.
 constexpr double kPictureTonesHz[] = {1500, 1900};
 
 // Four floats side by side, worked on at once where the machine can.
 typedef float Lanes __attribute__((vector_size(16)));
+typedef int LaneMask __attribute__((vector_size(16))); // (a comparison's: -1 where it holds)
 Lanes lanes(const float *v)
 {
     Lanes l;
@@ -196,7 +200,7 @@ void AutoNotch::run(float *x, size_t n)
             const double w = near > kNearShare * power ? std::pow(kNearShare * power / near, 2) : 1.0;
             const double phase = power > 0 ? w * std::imag(e * std::conj(c.a)) / power : 0.0;
             c.a += c.mu * w * e;
-            c.phaseMean += phaseStep_ * (phase - c.phaseMean);
+            if (w >= kWidenWeight) c.phaseMean += phaseStep_ * (phase - c.phaseMean);
             c.drift += c.loopD * phase;
             c.turn += c.drift + c.loopI * phase;
             const double d = c.loopP * phase + c.turn;
@@ -317,11 +321,20 @@ std::vector<AutoNotch::Candidate> AutoNotch::candidates()
     peaks.clear();
     const float least = float(kLeastShare * mean / shareOfBin);
     const float *pw = power_.data();
-    for (int b = lo; b <= hi; ++b) {
+    // (four bins at a time; most are no peak, and which is is no pattern to predict)
+    const Lanes leastLanes = {least, least, least, least};
+    int b = lo;
+    for (; b + 4 <= hi + 1; b += 4) {
+        const Lanes p = lanes(pw + b);
+        const LaneMask peak = (p >= leastLanes) & (p > lanes(pw + b - 1)) & (p >= lanes(pw + b + 1)) &
+                              (p >= lanes(pw + b - 2)) & (p >= lanes(pw + b + 2));
+        if ((peak[0] | peak[1] | peak[2] | peak[3]) == 0) continue;
+        for (int k = 0; k < 4; ++k)
+            if (peak[k]) peaks.emplace_back(p[k], b + k);
+    }
+    for (; b <= hi; ++b) {
         const float p = pw[b];
-        // (one branch: most bins are no peak, and which is is no pattern to predict)
-        if ((p >= least) & (p > pw[b - 1]) & (p >= pw[b + 1]) & (p >= pw[b - 2]) & (p >= pw[b + 2]))
-            peaks.emplace_back(p, b);
+        if (p >= least && p > pw[b - 1] && p >= pw[b + 1] && p >= pw[b - 2] && p >= pw[b + 2]) peaks.emplace_back(p, b);
     }
     // (strongest first, as far as they are read)
     std::make_heap(peaks.begin(), peaks.end());

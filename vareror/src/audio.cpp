@@ -162,7 +162,10 @@ PaStream *openCard(const std::string &name, bool output, int rate, PaStreamCallb
     p.device = dev;
     p.channelCount = channels;
     p.sampleFormat = paFloat32;
-    p.suggestedLatency = output ? info->defaultHighOutputLatency : info->defaultHighInputLatency;
+    // SSTV needs no quick answer from the card, but a gap in the sound shifts every line after
+    // it: buffers of at least a fifth of a second ride out a busy machine's late wake-ups. The
+    // PTT is let go only once the output's buffer has played out.
+    p.suggestedLatency = std::max(0.2, output ? info->defaultHighOutputLatency : info->defaultHighInputLatency);
     PaStream *stream = nullptr;
     PaError e = Pa_OpenStream(&stream, output ? nullptr : &p, output ? &p : nullptr, rate,
                               paFramesPerBufferUnspecified, paClipOff, callback, user);

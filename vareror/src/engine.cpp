@@ -44,7 +44,9 @@ Engine::~Engine()
 
 void Engine::saveSettings()
 {
-    s_.fskId = QString::fromLatin1(fskIdLatin1_.c_str());
+    // (a text the file holds outside Latin-1 stays as it is written there until it is changed)
+    if (s_.fskId.toLatin1().toStdString() != fskIdLatin1_)
+        s_.fskId = QString::fromLatin1(fskIdLatin1_.c_str());
     // Said once for each new trouble: the words change the settings at every change.
     if (!s_.save() && s_.fault != toldFault_) {
         toldFault_ = s_.fault;

@@ -9,6 +9,8 @@ EngineOptions Engine::options() const
     EngineOptions o;
     o.input = s_.input;
     o.output = s_.output;
+    o.inputWav = s_.inputWav;
+    o.outputWav = s_.outputWav;
     o.rate = s_.rate;
     o.rxClock = s_.clock;
     o.txClock = s_.txClock;

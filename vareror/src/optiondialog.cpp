@@ -79,7 +79,8 @@ private:
     QWidget *pttPage();
     QWidget *receivePage();
     QWidget *transmitPage();
-    QComboBox *deviceBox(const char *name, bool output, const QString &current, QLineEdit *&file);
+    QComboBox *deviceBox(const char *name, bool output, const QString &current, const QString &lastWav,
+                         QLineEdit *&file);
     void showStatus(bool afterOk = false);
     EngineOptions chosen() const;
     void accepted();
@@ -147,7 +148,8 @@ OptionDialog::~OptionDialog()
         host_.endPttTest();
 }
 
-QComboBox *OptionDialog::deviceBox(const char *name, bool output, const QString &current, QLineEdit *&file)
+QComboBox *OptionDialog::deviceBox(const char *name, bool output, const QString &current, const QString &lastWav,
+                                   QLineEdit *&file)
 {
     auto *box = new QComboBox(this);
     box->setObjectName(QString::fromLatin1(name));
@@ -168,8 +170,8 @@ QComboBox *OptionDialog::deviceBox(const char *name, bool output, const QString 
         index = box->count() - 1;
     }
     box->setCurrentIndex(index);
-    if (current.startsWith(kWav))
-        file->setText(current.mid(kWav.size()));
+    // The file of a WAV device; while another is chosen, the one chosen last, offered again.
+    file->setText(current.startsWith(kWav) ? current.mid(kWav.size()) : lastWav);
     const auto wavChosen = [box, file] { file->setEnabled(box->currentData().toString() == kWav); };
     connect(box, &QComboBox::currentIndexChanged, this, wavChosen);
     wavChosen();
@@ -180,8 +182,8 @@ QWidget *OptionDialog::soundPage()
 {
     auto *page = new QWidget;
     auto *form = new QFormLayout(page);
-    input_ = deviceBox("input", false, start_.input, inputFile_);
-    output_ = deviceBox("output", true, start_.output, outputFile_);
+    input_ = deviceBox("input", false, start_.input, start_.inputWav, inputFile_);
+    output_ = deviceBox("output", true, start_.output, start_.outputWav, outputFile_);
     // A file picked with Browse... makes the WAV file the device.
     const auto fileRow = [this](QComboBox *device, QLineEdit *file, bool output) {
         auto *row = new QHBoxLayout;

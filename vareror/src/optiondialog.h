@@ -20,6 +20,7 @@ namespace vareror::lib {
 // Everything the dialog edits, as the engine keeps it.
 struct EngineOptions {
     QString input, output;       // "default", a sound card, "wav:/path", "loopback", "none"
+    QString inputWav, outputWav; // the WAV files last chosen, offered while another device is
     int rate = 11025;
     double rxClock = 1, txClock = 1;
     QString ptt = "none", pttPort;

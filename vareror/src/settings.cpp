@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <algorithm>
 #include <cmath>
@@ -144,9 +145,17 @@ const Key kKeys[] = {
     {"sound", "inputPlayed", "the input file played to its end",
      [](EngineSettings &s, const QString &v) { return readText(v, s.inputPlayed); },
      [](const EngineSettings &s) { return ini::quoted(s.inputPlayed); }, true},
-    {"sound", "output", "Output (transmit)", [](EngineSettings &s, const QString &v) { return readDevice(v, s.output); },
+    {"sound", "inputWav", "the input's WAV file",
+     [](EngineSettings &s, const QString &v) { return readText(v.trimmed(), s.inputWav); },
+     [](const EngineSettings &s) { return ini::quoted(s.inputWav); }},
+    {"sound", "output", "Output (transmit)",
+     [](EngineSettings &s, const QString &v) { return readDevice(v, s.output); },
      [](const EngineSettings &s) { return ini::quoted(s.output); }},
-    {"sound", "rate", "Sample rate", [](EngineSettings &s, const QString &v) { return readNumber(v, s.rate, validRate); },
+    {"sound", "outputWav", "the output's WAV file",
+     [](EngineSettings &s, const QString &v) { return readText(v.trimmed(), s.outputWav); },
+     [](const EngineSettings &s) { return ini::quoted(s.outputWav); }},
+    {"sound", "rate", "Sample rate",
+     [](EngineSettings &s, const QString &v) { return readNumber(v, s.rate, validRate); },
      [](const EngineSettings &s) { return numberText(s.rate); }},
     {"sound", "txClock", "Clock calibration, transmit",
      [](EngineSettings &s, const QString &v) { return parseClock(v, s.txClock); },
@@ -181,6 +190,11 @@ struct Reading {
     QList<int> uselessValues;
     bool unended = false;                // the last line has no end
     bool anyRead = false;
+    // Damage that a file written again would not keep: the file is kept aside first.
+    bool lossy() const
+    {
+        return unended || !uselessValues.isEmpty() || flaws.size() > flaws.count(ini::Flaw::NoSetting);
+    }
 };
 
 Reading readSettings(const QByteArray &bytes, const EngineSettings &base)
@@ -207,7 +221,8 @@ Reading readSettings(const QByteArray &bytes, const EngineSettings &base)
         if (read)
             r.settings = tried;
     }
-    r.settings.txClock = good.contains(&kKeys[std::size(kKeys) - 1]) ? r.settings.txClock : r.settings.clock;
+    if (std::none_of(good.begin(), good.end(), [](const Key *k) { return std::strcmp(k->name, "txClock") == 0; }))
+        r.settings.txClock = r.settings.clock; // a file from before the output's clock was kept apart
     r.anyRead = !good.isEmpty();
     for (const Key &k : kKeys)
         if (bad.contains(&k))
@@ -238,19 +253,30 @@ QString damageText(const QString &path, const QString &aside, const Reading &r)
     say(r.flaws.value(ini::Flaw::NotText), "holds bytes that are not text", "hold bytes that are not text");
     say(r.flaws.value(ini::Flaw::Cut), "holds a value cut inside its quotes", "hold values cut inside their quotes");
     say(r.uselessValues, "holds a value of no use", "hold values of no use");
-    say(r.flaws.value(ini::Flaw::NoSetting), "is no setting, group or comment", "are no settings, groups or comments");
     if (r.unended)
         found << "its last line has no end (the file may have been cut short there)";
+    // Lines that are no settings lose nothing: they stay where they are, and are said.
+    const QList<int> others = r.flaws.value(ini::Flaw::NoSetting);
+    const QString kept = others.isEmpty() ? QString()
+                         : others.size() == 1
+                             ? linesText(others) + " is no setting, group or comment, and stays as it is (a '#' at its "
+                                                   "start makes it a comment)"
+                             : linesText(others) + " are no settings, groups or comments, and stay as they are (a '#' "
+                                                   "at their start makes them comments)";
     if (found.isEmpty())
-        return {};
+        return kept.isEmpty() ? QString() : QString("%1: %2").arg(path, kept);
+    if (!kept.isEmpty())
+        found << kept;
     QString lost;
     if (!r.lost.isEmpty()) {
         QStringList names = r.lost;
         const QString last = names.takeLast();
-        lost = (names.isEmpty() ? last + " is at its default" : names.join(", ") + " and " + last + " are at their defaults") +
+        lost = (names.isEmpty() ? last + " is at its default"
+                                : names.join(", ") + " and " + last + " are at their defaults") +
                (r.anyRead ? "; the rest was read" : "");
     } else {
-        lost = r.anyRead ? "every setting in it was read" : "no setting in it could be read, and the engine starts from its defaults";
+        lost = r.anyRead ? "every setting in it was read"
+                         : "no setting in it could be read, and the engine starts from its defaults";
     }
     return QString("%1 is damaged (%2): %3. It is kept as %4 when a setting is next changed")
         .arg(path, found.join("; "), lost, aside);
@@ -264,8 +290,8 @@ QString asideName(const QString &path, const QByteArray &bytes)
     for (int n = 1; n < 100; ++n) {
         const QString name = path + ".damaged" + (n == 1 ? QString() : QString(".%1").arg(n));
         QFile earlier(name);
-        if (!QFileInfo::exists(name) || (earlier.size() == bytes.size() && earlier.open(QIODevice::ReadOnly) &&
-                                         earlier.readAll() == bytes))
+        if (!QFileInfo::exists(name) || (QFileInfo(name).isFile() && earlier.size() == bytes.size() &&
+                                         earlier.open(QIODevice::ReadOnly) && earlier.readAll() == bytes))
             return name;
     }
     return {};
@@ -308,19 +334,21 @@ void EngineSettings::load()
     rxWord = read.rxWord, txWord = read.txWord, tuneWord = read.tuneWord, lms = read.lms, fskId = read.fskId;
     lastRxMode = read.lastRxMode, input = read.input, output = read.output, rate = read.rate;
     clock = read.clock, txClock = read.txClock, ptt = read.ptt, pttPort = read.pttPort;
-    rigModel = read.rigModel, pttSpeed = read.pttSpeed, inputPlayed = read.inputPlayed;
+    rigModel = read.rigModel, pttSpeed = read.pttSpeed, inputPlayed = read.inputPlayed, inputWav = read.inputWav,
+    outputWav = read.outputWav;
     held_ = text();
     aside_ = asideName(path, file_);
     damage = damageText(path, aside_.isEmpty() ? path + ".damaged" : aside_, r);
-    keepAside_ = !damage.isEmpty();
+    keepAside_ = r.lossy();
 }
 
 namespace {
 
 // The file's lines with the settings written into them: a setting's line is kept as it was
 // while it reads as the setting is, and written again otherwise; a setting the file lacks is
-// added to its group when it is not what a missing one reads as. Damaged lines are left out
-// (the damaged file is kept aside), every other line stays where it stands.
+// added to its group when it is not what a missing one reads as. Lines that are not text or
+// hold a value cut short are left out (the damaged file is kept aside), every other line
+// stays where it stands.
 QByteArray merged(const QByteArray &bytes, const EngineSettings &s)
 {
     const ini::File file = ini::parse(bytes);
@@ -334,10 +362,13 @@ QByteArray merged(const QByteArray &bytes, const EngineSettings &s)
         const ini::Line &line = file.lines[i];
         const Key *k = keyOf(line);
         const bool holds = k && counts[k] == i;
-        if (line.flaw != ini::Flaw::None && !holds)
+        // (a line that is no setting, and a last line without its end of no setting of the
+        // engine's, are kept all the same)
+        if (!holds && (line.flaw == ini::Flaw::NotText || line.flaw == ini::Flaw::Cut))
             continue;
         EngineSettings read = s;
-        const bool asItIs = line.flaw == ini::Flaw::None && (!holds || (k->read(read, line.value) && k->write(read) == k->write(s)));
+        const bool asItIs =
+            !holds || (line.flaw == ini::Flaw::None && k->read(read, line.value) && k->write(read) == k->write(s));
         const QByteArray end = line.raw.endsWith('\r') ? "\r" : ""; // the file's own line ends
         out << (asItIs ? line.raw : QByteArray(k->name) + "=" + k->write(s) + end);
         if (line.header || !line.key.isEmpty())
@@ -385,18 +416,23 @@ bool EngineSettings::keepDamagedAside() const
     std::string reason;
     if (aside_.isEmpty())
         reason = "every name for a copy of it is taken";
-    else if (QFile earlier(aside_); earlier.open(QIODevice::ReadOnly) && earlier.readAll() == file_)
+    else if (QFile earlier(aside_); QFileInfo(aside_).isFile() && earlier.open(QIODevice::ReadOnly) &&
+                                    earlier.readAll() == file_)
         return true; // kept there already
     else if (vareror::files::writeWholeFile(QFile::encodeName(aside_).toStdString(), file_.constData(),
                                             size_t(file_.size()), &reason))
         return true;
     fault = QString("%1 is damaged and cannot be kept aside as %2 (%3): it is not replaced")
-                .arg(filePath(), aside_.isEmpty() ? filePath() + ".damaged" : aside_, QString::fromLocal8Bit(reason.c_str()));
+                .arg(filePath(), aside_.isEmpty() ? filePath() + ".damaged" : aside_,
+                     QString::fromLocal8Bit(reason.c_str()));
     return false;
 }
 
 bool EngineSettings::save()
 {
+    for (auto [device, wav] : {std::pair{&input, &inputWav}, std::pair{&output, &outputWav}})
+        if (device->startsWith("wav:"))
+            *wav = device->mid(4);
     const QString path = filePath();
     if (refused)
         return false; // its fault says why, from the load

@@ -34,6 +34,10 @@ struct EngineSettings {
     // does not play it again until it is chosen again.
     QString inputPlayed;
 
+    // The WAV files last chosen as the input and the output (kept when another device is
+    // chosen), offered again when a WAV file is chosen.
+    QString inputWav, outputWav;
+
     // Why the file was last not read or not written, in plain words; empty while all is well.
     // A file far larger than any the engine writes is neither read nor ever replaced.
     mutable QString fault;

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace vareror::core {
 
@@ -49,8 +50,11 @@ constexpr double kConfirmMs = 1200;
 int confirmPeriods(const ModeInfo &m) { return std::clamp(int(kConfirmMs / m.periodMs), 2, 4); }
 // ms either side of where the folded train puts it that a forced picture's first sync is looked for (forced).
 constexpr double kFirstLineWindowMs = 5;
-// Share of its time at the tone a first sync with no step into it needs; noise reads under 0.2 (forced).
-constexpr double kFirstSyncTone = 0.7;
+// Share of its time at the tone a first sync with no step into it needs; noise reads under 0.2: in noise,
+// where the train's syncs read less, kTrainToneShare of what they read, down to kLeastFirstSyncTone (forced).
+constexpr double kFirstSyncTone = 0.7, kTrainToneShare = 0.7, kLeastFirstSyncTone = 0.3;
+// Where the train reads under that, its syncs read -0.2 to 0.4 at 0 dB, a header's leader -1 (forced).
+constexpr double kUnlikeSyncTone = -0.5;
 // How sync-like the stretch after a first sync may read: a line's porch and picture read -1, a header's
 // bits (1100 to 1300 Hz, each sync-like) 1; a recording that starts in its header took its start bit
 // or a bit of its code for the first line's sync, two periods early in Robot 36 (forced).
@@ -70,6 +74,75 @@ constexpr double kToneLeastShare = 0.01;
 constexpr double kToneSpreadDb = 3;
 // Under 15 dB noise moves samples between bins: flat channels read down to -6 dB (noise table).
 constexpr double kToneFromSnrDb = 15;
+// A picture forced without a header has its SNR read on its own first periods, from the moments of its
+// band's envelope (an FM signal's is steady, noise's is not) in blocks of some 50 ms: blocks reading over
+// 10 dB under the blocks' median (a click) are left out. A clean picture's own edges read as noise too:
+// the blocks' upper tenth reads above 54 dB for every clean picture (a test card in one block in four
+// reads 41-45, 40 dB of white noise under 41), and such a picture is taken as clean (forced).
+constexpr double kEnvelopeBlockMs = 50, kEnvelopeClickDb = 10, kEnvelopeCleanDb = 48, kEnvelopeCleanShare = 0.9;
+// Blocks under a millionth of the loudest's power are silence, and a stretch needs 8 blocks with a signal.
+// Noise alone reads some -15 dB over 0.5 s, now and then -6; a single block of it reads about 0 (forced).
+constexpr double kEnvelopeSilent = 1e-6;
+constexpr int kEnvelopeLeastBlocks = 8;
+// ms, dB: a recording forced at its first line (which it starts shortly before) has its band set early, from
+// the SNR read on the last 600 ms of its first second where that reads 3 dB or more (noise alone never
+// does): the periods before its start is found (up to 4 s) would be drawn through the broad band, at 5 dB
+// a PD90 photo 2 dB worse (forced).
+constexpr double kEarlyBandMs = 1000, kEarlyReadMs = 600, kEarlyLeastDb = 3;
+// ms of a forced picture from its start found that its SNR is read on (the picture started again then, when
+// its periods have come sooner) (forced).
+constexpr double kForcedReadMs = 600;
+// dB: where the syncs are too weak to tell, a period before the train's start whose envelope reads over
+// this holds the picture's signal (noise alone reads under it, its periods some -15) (forced).
+constexpr double kPresentLeastDb = -3;
+
+// The SNR (dB in 3 kHz, 99: clean) of a steady-envelope signal over [a, b) of a band whose noise
+// bandwidth is `bandwidthHz`: for a tone of power S in circular Gaussian noise of power N, the mean
+// of |z|^2 is S + N and of |z|^4 S^2 + 4SN + 2N^2. None where fewer than kEnvelopeLeastBlocks blocks
+// hold a signal (silence, digital or far under the rest, holds none).
+std::optional<double> envelopeSnrDb(const SignalView &s, int64_t a, int64_t b, double bandwidthHz, int64_t block)
+{
+    struct Moments {
+        double m2 = 0, m4 = 0;
+        double snr() const
+        {
+            const double sig = std::sqrt(std::max(0.0, 2 * m2 * m2 - m4));
+            return sig / std::max(1e-30, m2 - sig);
+        }
+    };
+    std::vector<Moments> blocks;
+    double loudest = 0;
+    for (int64_t f = std::max(a, s.begin + 1); f + block <= std::min(b, s.end); f += block) {
+        Moments m;
+        for (int64_t i = f; i < f + block; ++i) {
+            const double p = std::norm(s.zAt(i));
+            m.m2 += p / double(block);
+            m.m4 += p * p / double(block);
+        }
+        blocks.push_back(m);
+        loudest = std::max(loudest, m.m2);
+    }
+    blocks.erase(std::remove_if(blocks.begin(), blocks.end(), [&](const Moments &m) { return m.m2 <= kEnvelopeSilent * loudest; }),
+                 blocks.end());
+    if (int(blocks.size()) < kEnvelopeLeastBlocks) return std::nullopt;
+    std::vector<double> snrs;
+    for (const Moments &m : blocks) snrs.push_back(m.snr());
+    std::sort(snrs.begin(), snrs.end());
+    auto dB = [&](double v) { return 10 * std::log10(std::max(1e-30, v) * bandwidthHz / 3000); };
+    if (dB(snrs[size_t(kEnvelopeCleanShare * double(snrs.size() - 1))]) >= kEnvelopeCleanDb) return 99.0;
+    const double least = snrs[snrs.size() / 2] * std::pow(10.0, -kEnvelopeClickDb / 10);
+    Moments sum;
+    int n = 0;
+    for (const Moments &m : blocks)
+        if (m.snr() >= least) {
+            sum.m2 += m.m2;
+            sum.m4 += m.m4;
+            ++n;
+        }
+    sum.m2 /= n;
+    sum.m4 /= n;
+    return std::min(99.0, dB(sum.snr()));
+}
 } // namespace
 
 void RxMachine::onVis(const VisEvent &e)
@@ -182,28 +255,14 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     state = forced || m.startFromHeader ? State::Header : State::Picture;
     curMode = mode;
     // The picture band, the reading of pixels and the filter across lines follow the SNR
-    // measured on the VIS leader (Force RX has none: a clean signal is assumed).
-    const double snr = forced || opts.dspFilter == 0 ? 99.0 : snrDb.value_or(visSnrDb);
+    // measured on the VIS leader (Force RX has none: a clean signal is assumed until its first
+    // periods tell, see measureForcedSnr).
+    const double snr = opts.dspFilter == 0 ? 99.0 : snrDb.value_or(forced ? 99.0 : visSnrDb);
     current.tonesRead = snrDb.has_value() || forced || opts.dspFilter == 0 || !m.hasSync() || m.startFromHeader ||
                         m.syncHz != kBreakHz || visBreakToLeader <= 0 || snr < kToneFromSnrDb;
     const double filterSnr = snr - (m.narrow ? kNarrowSnrShiftDb : 0.0);
     current.noisyFit = filterSnr < kNoisyFitSnrDb;
-    double pixelMs = 0; // the shortest scan's time per sample
-    for (const auto &lay : m.layouts)
-        for (const Segment &seg : lay)
-            if (seg.kind == SegmentKind::Scan && seg.samples > 0 && (pixelMs == 0 || seg.lengthMs / seg.samples < pixelMs))
-                pixelMs = seg.lengthMs / seg.samples;
-    // (Robot 36's colour pairs keep the broad band's mirror: without it, the cleaner reading draws
-    // a pair's colour further into a row where the colour changes between its two lines)
-    front.setPictureBand(snr, m.narrow, offset, m.colour == ColourEncoding::Rgb, pixelMs,
-                         m.colour != ColourEncoding::YccAlternating, m.syncHz == kBreakHz);
-    // Fine detail the narrowed band loses comes back from a second reading through the broad
-    // band, averaged down the columns where the filter across lines finds vertical structure:
-    // for short luminance pixels (2-3 pixel gratings; long ones would only take on its noise)
-    // and for every red, green and blue scan (FrontEnd::readBroad).
-    front.readBroad(filterSnr < kFilteredSnrDb &&
-                    (m.colour == ColourEncoding::Rgb ||
-                     (m.colour != ColourEncoding::Grey && pixelMs < kBroadReadPixelMs)));
+    const double pixelMs = setBands(m, snr, offset);
     sync.setSnr(snr);
     // Noise in the band adds its own lag-1 correlation to the pixel sums, a vector at the band's
     // centre that pulls every pixel towards mid-grey; its share of |z|^2 follows from the leader's
@@ -233,6 +292,28 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     if (opts.rxBuffer == 2) kept.openFile(current.keepFrom);
 }
 
+double RxMachine::setBands(const ModeInfo &m, double snr, double offset)
+{
+    const double filterSnr = snr - (m.narrow ? kNarrowSnrShiftDb : 0.0);
+    double pixelMs = 0; // the shortest scan's time per sample
+    for (const auto &lay : m.layouts)
+        for (const Segment &seg : lay)
+            if (seg.kind == SegmentKind::Scan && seg.samples > 0 && (pixelMs == 0 || seg.lengthMs / seg.samples < pixelMs))
+                pixelMs = seg.lengthMs / seg.samples;
+    // (Robot 36's colour pairs keep the broad band's mirror: without it, the cleaner reading draws
+    // a pair's colour further into a row where the colour changes between its two lines)
+    front.setPictureBand(snr, m.narrow, offset, m.colour == ColourEncoding::Rgb, pixelMs,
+                         m.colour != ColourEncoding::YccAlternating, m.syncHz == kBreakHz);
+    // Fine detail the narrowed band loses comes back from a second reading through the broad
+    // band, averaged down the columns where the filter across lines finds vertical structure:
+    // for short luminance pixels (2-3 pixel gratings; long ones would only take on its noise)
+    // and for every red, green and blue scan (FrontEnd::readBroad).
+    front.readBroad(filterSnr < kFilteredSnrDb &&
+                    (m.colour == ColourEncoding::Rgb ||
+                     (m.colour != ColourEncoding::Grey && pixelMs < kBroadReadPixelMs)));
+    return pixelMs;
+}
+
 void RxMachine::findStart()
 {
     const ModeInfo &m = *current.m;
@@ -241,6 +322,8 @@ void RxMachine::findStart()
         if (current.headerEnd + (kAvtWords + 2.5) * 17 * kAvtBitMs * rate.perMs >= fAvail) return;
         sync.setStart(avtPictureStart(kept.view(), rate, current.headerEnd, decoder.offsetHz(), decoder.noiseLag1()));
     } else {
+        if (current.forced && current.atFirstLine && current.bandAt < 0 && fAvail >= current.startSec * rate.hz + ms(kEarlyBandMs))
+            readEarlyBand();
         if (double(current.searchFrom) + ((forcedFolds() + 0.2) * m.periodMs + m.syncMs + 10 + m.leadMs) * rate.perMs >= fAvail)
             return;
         // Force RX: find the sync phase by folding the edge score over several periods.
@@ -252,6 +335,60 @@ void RxMachine::findStart()
                                       : double(current.searchFrom));
         }
     }
+    state = State::Picture;
+    if (current.forced) {
+        current.snrDue = true;
+        current.foundStart = sync.periodPos(0);
+        measureForcedSnrWhenDue();
+    }
+}
+
+void RxMachine::measureForcedSnrWhenDue()
+{
+    if (!current.snrDue || state != State::Picture || current.ending ||
+        double(kept.fAvail()) < current.foundStart + ms(kForcedReadMs))
+        return;
+    current.snrDue = false;
+    measureForcedSnr();
+}
+
+void RxMachine::readEarlyBand()
+{
+    current.bandAt = kept.avail();
+    if (opts.dspFilter == 0) return;
+    const auto snr = envelopeSnrDb(kept.view(), current.bandAt - ms(kEarlyReadMs), kept.fAvail() - ms(20),
+                                   front.noiseBandwidthHz(), ms(kEnvelopeBlockMs));
+    if (!snr || *snr >= 99 || *snr < kEarlyLeastDb) return;
+    current.bandSnr = *snr;
+    current.bandNoiseHz = front.noiseBandwidthHz();
+    setBands(*current.m, *snr, current.offset);
+}
+
+void RxMachine::measureForcedSnr()
+{
+    // (the signal from the start found to what has come, a few periods from a second on, as far
+    // as it came through the broad band; the early reading where too little of it did)
+    const double start = current.foundStart;
+    if (opts.dspFilter == 0) return;
+    int64_t to = kept.fAvail() - ms(20);
+    double noiseHz = front.noiseBandwidthHz();
+    if (current.bandSnr < 99) {
+        to = std::min(to, current.bandAt);
+        noiseHz = current.bandNoiseHz;
+    }
+    const double snr = envelopeSnrDb(kept.view(), int64_t(start), to, noiseHz, ms(kEnvelopeBlockMs)).value_or(current.bandSnr);
+    if (snr >= 99 && current.bandSnr >= 99) return;
+    const Picture was = current;
+    const unsigned keepEvents = events; // (the same picture, started once)
+    startPicture(was.mode, start, true, was.offset, was.headerEnd, snr);
+    events = keepEvents;
+    current.atFirstLine = was.atFirstLine;
+    current.headerMode = was.headerMode;
+    current.straightened = was.straightened;
+    current.startSec = lastStartSec = was.startSec;
+    current.bandAt = was.bandAt;
+    current.foundStart = start;
+    sync.setStart(start);
     state = State::Picture;
 }
 
@@ -272,8 +409,20 @@ bool RxMachine::findFirstLine(double from)
     // to a millisecond or two: each sync is looked for a little either side; a sync right
     // after silence, with no step into it, is there when its tone is, at the train's level)
     // A sync ends a sync's length after it starts: the tone after it is no longer its.
-    double level = 0;
+    double level = 0, tone = kFirstSyncTone;
+    bool weak = false;
     const double pulse = current.m->syncMs * rate.perMs;
+    // Where the syncs are too weak to tell one from noise, a period whose envelope reads a signal
+    // (kPresentLeastDb) is the picture's, its sync where the train puts it, as long as it holds no
+    // header's tone there (its leader reads -1, the start bit and the code are sync-like after it,
+    // which ends() turns down).
+    auto present = [&](double at) {
+        const bool before = current.bandSnr < 99 && at < double(current.bandAt);
+        const int64_t b = int64_t(at + period);
+        const auto snr = envelopeSnrDb(s, int64_t(at), before ? std::min(b, current.bandAt) : b,
+                                       before ? current.bandNoiseHz : front.noiseBandwidthHz(), ms(kEnvelopeBlockMs));
+        return snr && *snr >= kPresentLeastDb;
+    };
     auto ends = [&](double at) { return sync.pulseReading(s, at + pulse) < kAfterSyncTone; };
     auto there = [&](double at, double &found) {
         SyncMeas sm;
@@ -281,7 +430,9 @@ bool RxMachine::findFirstLine(double from)
             found = sm.pos;
             return true;
         }
-        if (level <= 0 || sync.pulseReading(s, at) < kFirstSyncTone || sync.levelAt(s, at) < 0.5 * level || !ends(at))
+        if (level <= 0 || !ends(at)) return false;
+        const double reading = sync.pulseReading(s, at);
+        if ((reading < tone || sync.levelAt(s, at) < 0.5 * level) && !(weak && reading > kUnlikeSyncTone && present(at)))
             return false;
         found = at;
         return true;
@@ -291,6 +442,19 @@ bool RxMachine::findFirstLine(double from)
     while (k < forcedFolds() && !there(pos + k * period, found)) ++k;
     pos = found;
     level = sync.levelAt(s, pos);
+    {
+        // (in noise the train's own syncs read less of their time at the tone)
+        std::vector<double> readings;
+        for (int j = 0; j < forcedFolds(); ++j) {
+            const double v = sync.pulseReading(s, pos + j * period);
+            if (v > -2) readings.push_back(v);
+        }
+        if (!readings.empty()) {
+            std::nth_element(readings.begin(), readings.begin() + long(readings.size() / 2), readings.end());
+            tone = std::clamp(kTrainToneShare * readings[readings.size() / 2], kLeastFirstSyncTone, kFirstSyncTone);
+            weak = kTrainToneShare * readings[readings.size() / 2] < kLeastFirstSyncTone;
+        }
+    }
     while (pos - period >= from && there(pos - period, found)) pos = found;
     // the picture's start, as a header would have placed it
     current.startSec = lastStartSec = (pos - current.m->leadMs * rate.perMs) / rate.hz;

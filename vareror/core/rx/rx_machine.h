@@ -126,6 +126,13 @@ private:
         bool noStructure = false;  // forced: its periods showed no line structure of its mode
         double firstSync = 0, offset = 0; // as started
         bool tonesRead = false;    // its tones' levels have been read (see readTones)
+        // Forced: where its bands were set early (readEarlyBand; -1 not yet), for what SNR (99:
+        // left broad), and the noise bandwidth of the band it was read on
+        int64_t bandAt = -1;
+        double bandSnr = 99, bandNoiseHz = 0;
+        // Forced: where its start was found, and its SNR still to be read there (measureForcedSnr)
+        double foundStart = 0;
+        bool snrDue = false;
     } current;
 
     // A redraw under way: the syncs found again (when asked), then each period drawn so far
@@ -169,6 +176,17 @@ private:
     double breakToLeader(const rx::VisEvent &e) const;
     // A picture forced to start at its first line: where its sync train starts, once found.
     bool findFirstLine(double from);
+    // A forced picture whose start is found: the SNR its bands and filters follow, read on the
+    // signal from its start on (there is no leader); where it is not clean, the picture is
+    // started again with it.
+    void measureForcedSnr();
+    void measureForcedSnrWhenDue();
+    // A forced picture's first second: the bands set for the SNR read on it, before its start
+    // is found (where it holds a signal that is not clean).
+    void readEarlyBand();
+    // The picture band and the broad reading beside it for mode m at `snr`; the shortest
+    // pixel's time (ms).
+    double setBands(const ModeInfo &m, double snr, double offset);
     // cutAt: where another transmission's header began (working samples), when one ends it
     void endPicture(double cutAt = -1);
     void completeEnd();

@@ -1079,7 +1079,7 @@ private slots:
         QTest::newRow("cut in a value") << 16 << QByteArray("input=\"no")
                                         << "line 17 holds a value cut inside its quotes; its last line has no end (the "
                                            "file may have been cut short there)): Input (receive) is at its default";
-        QTest::newRow("last value without its end") << 18 << QByteArray("rate=4410")
+        QTest::newRow("last value without its end") << 20 << QByteArray("rate=4410")
                                                     << "its last line has no end (the file may have been cut short "
                                                        "there)): Sample rate is at its default";
         QTest::newRow("whole value without its end") << 16 << QByteArray("input=\"none\"")
@@ -1103,9 +1103,9 @@ private slots:
         QVERIFY(vrrSetOption("rate", "44100"));
         QCOMPARE(mmsDelete(), 1);
         QList<QByteArray> whole = fileBytes(ini).split('\n');
-        QCOMPARE(whole.size(), 21);
+        QCOMPARE(whole.size(), 23);
         QCOMPARE(whole[16], QByteArray("input=\"none\""));
-        QCOMPARE(whole[18], QByteArray("rate=44100"));
+        QCOMPARE(whole[20], QByteArray("rate=44100"));
         QByteArray cut;
         if (lines < 0) {
             whole.removeIf([](const QByteArray &line) { return line.startsWith("speed=") || line.startsWith("txClock="); });
@@ -1172,6 +1172,12 @@ private slots:
         QCOMPARE(QByteArray(vrrGetOption("rate")), QByteArray("11025"));
         QCOMPARE(mmsDelete(), 1);
         QCOMPARE(fileBytes(ini), QByteArray("[sound]\ninput=none\noutput=none\n"));
+        // (a text the engine cannot hand out whole, written by hand, is not written over either)
+        const QByteArray cyrillic = "[engine]\nfskId=\"\xd0\x94\xd0\xb8\xd0\xbc\xd0\xb0\"\n";
+        write(cyrillic);
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QCOMPARE(mmsDelete(), 1);
+        QCOMPARE(fileBytes(ini), cyrillic);
 
         const QByteArray noted = "# Station notes: the FT-817's data port\r\n"
                                  "; written by hand\n"
@@ -1222,6 +1228,28 @@ private slots:
                  ini + " is damaged (line 2 holds bytes that are not text): every setting in it was read. It is kept "
                        "as " + ini + ".damaged when a setting is next changed");
         QCOMPARE(mmsDelete(), 1);
+
+        // A note without its '#': said, and kept where it stands (nothing is lost, nothing
+        // kept aside).
+        write("[sound]\nThe USB card is the radio's\ninput=none\n");
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QCOMPARE(QString(vrrGetOption("filefault")),
+                 ini + ": line 2 is no setting, group or comment, and stays as it is (a '#' at its start makes it a "
+                       "comment)");
+        QCOMPARE(QByteArray(vrrGetOption("input")), QByteArray("none"));
+        QVERIFY(vrrSetOption("rate", "48000"));
+        QCOMPARE(mmsDelete(), 1);
+        QCOMPARE(fileBytes(ini), QByteArray("[sound]\nThe USB card is the radio's\ninput=none\nrate=48000\n"));
+        QVERIFY(!QFile::exists(ini + ".damaged"));
+
+        // A key of a newer version on a last line without its end: said, and kept when the
+        // file is written again.
+        write("[future]\npanorama=1");
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QVERIFY(QByteArray(vrrGetOption("filefault")).contains("(its last line has no end"));
+        mmsSetLMS(1);
+        QCOMPARE(mmsDelete(), 1);
+        QCOMPARE(fileBytes(ini), QByteArray("[future]\npanorama=1\n\n[engine]\nlms=1\n"));
     }
 
     // What a damaged file lost is named as the dialog names it; the file is kept aside before

@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -320,6 +321,46 @@ private slots:
         choose("Off");
         QCOMPARE(mmsSetRxControl(-1), 0x121100FB);
         QCOMPARE(mmsSetLMS(-1), 0);
+    }
+
+    // Choosing "None" keeps the WAV files chosen before: choosing "WAV file" again, at a later
+    // visit and after a restart, offers them.
+    void wavFilesOfferedAgain()
+    {
+        SF_INFO info{};
+        info.samplerate = 11025;
+        info.channels = 1;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE *f = sf_open(path("in.wav").toLocal8Bit().constData(), SFM_WRITE, &info);
+        QVERIFY(f);
+        const std::vector<float> silence(1000, 0.0f);
+        sf_writef_float(f, silence.data(), sf_count_t(silence.size()));
+        sf_close(f);
+        startEngine(("wav:" + path("in.wav")).toLocal8Bit());
+        withDialog([&](QDialog &d) {
+            choose(d, "input", "none");
+            choose(d, "output", "none");
+            press(d, QDialogButtonBox::Ok);
+        });
+        QCOMPARE(QByteArray(vrrGetOption("input")), QByteArray("none"));
+        QCOMPARE(QByteArray(vrrGetOption("output")), QByteArray("none"));
+        QCOMPARE(mmsDelete(), 1);
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QString offered[2];
+        bool enabled = true;
+        withDialog([&](QDialog &d) {
+            enabled = child<QLineEdit>(d, "inputFile")->isEnabled();
+            choose(d, "input", "wav:");
+            choose(d, "output", "wav:");
+            offered[0] = child<QLineEdit>(d, "inputFile")->text();
+            offered[1] = child<QLineEdit>(d, "outputFile")->text();
+            press(d, QDialogButtonBox::Ok);
+        });
+        QVERIFY(!enabled);
+        QCOMPARE(offered[0], path("in.wav"));
+        QCOMPARE(offered[1], path("out.wav"));
+        QCOMPARE(QString(vrrGetOption("input")), "wav:" + path("in.wav"));
+        QCOMPARE(QString(vrrGetOption("output")), "wav:" + path("out.wav"));
     }
 
     // A picture received from a sound card whose clock runs 500 ppm fast: the button takes

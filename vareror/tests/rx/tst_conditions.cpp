@@ -34,6 +34,7 @@ private slots:
     void gratingsAt0Db();
     void forceRxAndStop();
     void forcedModeThatDoesNotFit();
+    void forcedWithoutHeaderInNoise();
     void eventSequence();
     void carriersTakenOut();
     void carriersAmongThePictureTones();
@@ -731,9 +732,82 @@ void ConditionsTest::forcedModeThatDoesNotFit()
         double best = 0;
         for (int dy = 0; dy <= 16; ++dy)
             best = std::max(best, alignedPsnr(rows(f.picture, dy, f.picture.height), rows(ref, 0, ref.height - dy)));
-        // (Force RX takes the signal for clean: in noise it is drawn unfiltered, 9 to 12 dB here;
-        // another mode's signal drawn on the grid reads 4 to 6)
+        // (in noise Force RX reads the SNR on the picture's first periods, and draws it filtered
+        // for it; another mode's signal drawn on the grid reads 4 to 6)
         QVERIFY2(best > (c.snr < 30 ? 8 : 30), qPrintable(what + QString(": %1 dB").arg(best)));
+    }
+}
+
+// Recordings by other senders forced in their mode with the header cut off (they start 0.4 s
+// before the first line, as a picture whose header was missed, or 3 s with noise alone before it)
+// in noise summed from uniform draws:
+// the SNR a leader would have given is read on the picture's own first periods, and each picture
+// is as good as the same recording decoded with its header: within 1 dB at 2 and 8 dB, within 2 at
+// 20 (where an SNR read 0.35 dB lower moved the Robot 36 photo by 1.7 dB, header or none). Taken
+// for clean, they were drawn unfiltered: 8-12 dB worse at 8 dB, 4-10 at 20; in noise the first line's
+// sync, with noise and no step before it, was missed, the picture a period or three short; and the
+// periods before the start was found were drawn through the broad band.
+void ConditionsTest::forcedWithoutHeaderInNoise()
+{
+    struct File {
+        const char *file, *picture;
+        int mode;
+    };
+    for (const File &f : {File{"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6},
+                          File{"Robot36_photo_11025_encA.flac", "photo_320x240.png", 3},
+                          File{"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15}}) {
+        int rate = 0;
+        auto whole = readWav((pictures() + "../" + f.file).toStdString(), rate);
+        float top = 0;
+        for (float x : whole) top = std::max(top, std::fabs(x));
+        for (float &x : whole) x *= 0.3f / top;
+        whole.insert(whole.begin(), size_t(3 * rate), 0.0f);
+        whole.resize(whole.size() + size_t(2 * rate), 0.0f);
+        const RgbImage pic = loadPicture(pictures() + f.picture);
+        Receiver clean(rate);
+        const Run c = feed(clean, whole, 4096);
+        QVERIFY(c.pictures.size() == 1);
+        auto withNoise = [&](std::vector<float> a, double snr) {
+            // noise as a tone of peak 0.3 is this far over it in 3 kHz
+            const double sigma = std::sqrt(0.045 / std::pow(10.0, snr / 10) * rate / 2 / 3000);
+            std::mt19937 gen(unsigned(70 + snr));
+            std::uniform_real_distribution<float> u(-1, 1);
+            for (float &x : a) x += float(sigma * (u(gen) + u(gen) + u(gen))); // (each sum's variance is 1)
+            return a;
+        };
+        for (double snr : {2.0, 8.0, 20.0}) {
+            Receiver withHeader(rate);
+            const Run h = feed(withHeader, withNoise(whole, snr), 4096);
+            QVERIFY(h.pictures.size() == 1);
+            const double expected = alignedPsnr(h.pictures[0].picture, pic);
+            // 0.4 s before the first line; at 20 dB also 3 s, noise alone before the last 0.4
+            for (double lead : {0.4, 3.0}) {
+                if (lead > 1 && snr < 20) continue;
+                std::vector<float> headless(whole.begin() + long((c.pictures[0].startSeconds - lead) * rate), whole.end());
+                std::fill_n(headless.begin(), size_t((lead - 0.4) * rate), 0.0f);
+                Receiver rx(rate);
+                RxOptions o;
+                o.autoRestart = false;
+                rx.setOptions(o);
+                rx.startScan(f.mode, Receiver::ForcedStart::FirstLine);
+                Run r = feed(rx, withNoise(headless, snr), 4096);
+                if (rx.receiving()) {
+                    rx.stopScan();
+                    if (rx.takeEvents() & RxEnded) r.pictures.push_back(rx.lastFinished());
+                }
+                QVERIFY(r.pictures.size() == 1 && r.pictures[0].mode == f.mode);
+                const double got = alignedPsnr(r.pictures[0].picture, pic);
+                qInfo("%s at %.0f dB, %.1f s before: %.1f dB with its header, %.1f forced without", f.file, snr, lead, expected, got);
+                QVERIFY2(got > expected - (snr < 10 ? 1.0 : 2.0) && r.pictures[0].lines == h.pictures[0].lines,
+                         qPrintable(QString("%1 at %2 dB, %3 s before: %4 dB with its header, %5 (%6 lines) forced without")
+                                        .arg(f.file)
+                                        .arg(snr)
+                                        .arg(lead)
+                                        .arg(expected)
+                                        .arg(got)
+                                        .arg(r.pictures[0].lines)));
+            }
+        }
     }
 }
 

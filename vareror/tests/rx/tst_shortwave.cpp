@@ -20,6 +20,7 @@ private slots:
     void erasedBitsConfirmedBySyncs();
     void clickInTheLeader_data();
     void clickInTheLeader();
+    void clicksThatComeOften();
     void staticOverARecording();
     void noPictureInStatic();
     void twoPaths_data();
@@ -212,6 +213,27 @@ void ShortwaveTest::clickInTheLeader()
         cost(a, QString("a burst %1 s into the header").arg(at));
     }
     QVERIFY2(worst < 0.5, qPrintable(QString("costs up to %1 dB (clean %2)").arg(worst).arg(ref.psnr)));
+}
+
+// Clicks that come often (8 a second, steps of 1 to 3 times the signal's peak dying away over
+// 0.3 ms, either way) are the band's noise: a header's leader is read with them, and the picture's
+// filters against clicks follow from it. (With each left out of the leader as a lone click is, the
+// picture was filtered as a cleaner one: 23.2 dB against 25.3.)
+void ShortwaveTest::clicksThatComeOften()
+{
+    const Outside o{"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15};
+    int rate = 0;
+    auto a = recording(o.file, 0.3, 1.0, rate);
+    std::mt19937 gen(91);
+    std::exponential_distribution<double> gap(8);
+    std::uniform_real_distribution<double> size(1, 3);
+    for (double t = gap(gen); t * rate + 0.003 * rate < double(a.size()); t += gap(gen)) {
+        const double step = size(gen) * 0.3 * (gen() % 2 ? 1 : -1);
+        for (size_t i = 0; i < size_t(0.003 * rate); ++i)
+            a[size_t(t * rate) + i] += float(step * std::exp(-double(i) / rate / 0.0003));
+    }
+    const Decoded d = decode(a, rate, o);
+    QVERIFY2(d.found && d.psnr > 24.3, qPrintable(QString("%1 dB").arg(d.psnr)));
 }
 
 // A crash of 20 ms, 10 times the signal's RMS, leaves a bit of a header unread (an erasure):
