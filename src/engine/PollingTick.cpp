@@ -152,7 +152,7 @@ void EngineControl::tellEngineFaults()
     QStringList faults;
     QString settingsFile;
     try {
-        faults = QString::fromUtf8(engine_.vrrGetOption("filefault")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        faults = QString::fromUtf8(engine_.vrrGetOption("notices")).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         if (appFolderReadOnly_ && !faults.isEmpty())
             settingsFile = QString::fromUtf8(engine_.vrrGetOption("settingsfile"));
     } catch (const std::exception&) {
@@ -371,13 +371,20 @@ void EngineControl::archivePicture(const QImage& picture, const QString& folder,
 }
 
 // A sent picture has finished: the TX controls go idle, the current tool ends, and the
-// TX screen's picture goes into the sent-pictures folder, unless a tune tone ended.
+// TX screen's picture goes into the sent-pictures folder, unless a tune tone ended or the
+// engine's sound output did not take the picture (then it was not sent, which is told).
 void EngineControl::endOfTransmission(platform::StepRunner& steps)
 {
     platform::setBackColor(form_.Command3, IdleColour);
     resetProgressMarkers();
     steps.step(QStringLiteral("end the tool"), [&] { form_.canvas().endCurrentTool(); });
-    if (skipTxArchive_ == 0) {
+    bool sent = true;
+    steps.step(QStringLiteral("sent"), [&] { sent = QByteArray(engine_.vrrGetOption("txsent")) != "0"; });
+    if (skipTxArchive_ == 0 && !sent)
+        tellLater(QStringLiteral("The picture did not go out: the engine's sound output did not take it. It is not "
+                                 "kept among the sent pictures."),
+                  QStringLiteral("picture not sent"));
+    if (skipTxArchive_ == 0 && sent) {
         steps.step(QStringLiteral("archive"), [&] {
             const QString folder = platform::appPath(QStringLiteral("TXImages"));
             try {

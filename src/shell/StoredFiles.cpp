@@ -325,7 +325,7 @@ void Shell::tellEngineFileFaults()
 {
     QString faults;
     try {
-        faults = QString::fromUtf8(form_.engine().binding().vrrGetOption("filefault"));
+        faults = QString::fromUtf8(form_.engine().binding().vrrGetOption("notices"));
     } catch (const std::exception&) {
         return;
     }

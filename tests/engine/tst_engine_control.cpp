@@ -528,7 +528,7 @@ private slots:
     void engineFaultsTold()
     {
         Station s;
-        scripted::script().options["filefault"] =
+        scripted::script().options["notices"] =
             "The sound input \"/x.wav\" is refused: its sample rate of 2000000000 Hz is outside what a sound card "
             "makes (4000 to 384000 Hz)\ncannot write /y/Данные/vareror.ini: No space left on device";
         s.f.ui().answerMsgBox(platform::vbOK);

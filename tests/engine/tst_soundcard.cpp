@@ -17,6 +17,7 @@
 #include "CardRequest.h"
 #include "engine/EngineControl.h"
 #include "platform/drawing/Colors.h"
+#include "platform/services/ScriptedUi.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/ImageBox.h"
 #include "platform/widgets/PictureBox.h"
@@ -220,10 +221,15 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command3), Red, Guard);
         // Ten lines played out through the server (a second and a half of the 36 s picture).
         QTRY_VERIFY_WITH_TIMEOUT(e.binding().mmsGetPos(1) >= 10, Guard);
+        s.f.ui().answerMsgBox(platform::vbOK);
         server->stop();
         // Let go long before the picture would have ended (20 s of it left at the least).
         QTRY_COMPARE_WITH_TIMEOUT(s.option("pttkeyed"), QByteArray("0"), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(platform::backColor(form.Command3), Idle, 10000);
+        // The picture cut short went out only in part: not kept among the sent ones, and said.
+        QCOMPARE(s.option("txsent"), QByteArray("0"));
+        QTRY_COMPARE_WITH_TIMEOUT(s.f.ui().calls().size(), 1, Guard);
+        QVERIFY(s.f.ui().calls().first().text.startsWith("The picture did not go out"));
         QVERIFY2(s.option("soundstatus").contains("went away"), s.option("soundstatus").constData());
         QTRY_VERIFY_WITH_TIMEOUT(s.tuningSaysTrouble(), Guard);
         QTest::qWait(600); // the program goes on ticking without sound

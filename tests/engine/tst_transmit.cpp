@@ -167,6 +167,36 @@ private slots:
         }
     }
 
+    // A picture whose recording the WAV output refused went nowhere: it is not kept among the
+    // sent pictures, and the window says why, once; the next one recorded is kept again.
+    void pictureNotRecordedIsNotArchived()
+    {
+        Station s;
+        QFile::remove(s.wav());
+        QVERIFY(QDir().mkpath(s.wav())); // a folder where the recording was to go
+        s.fixture().ui().answerMsgBox(platform::vbOK);
+        s.fixture().ui().answerMsgBox(platform::vbOK);
+        s.form().Command3->click();
+        QVERIFY(s.advanceUntil([&] { return platform::backColor(s.form().Command3) == 255; }, 1000));
+        QVERIFY(s.advanceUntil([&] { return platform::backColor(s.form().Command3) == Idle; }, 60000));
+        s.clock.advance(1000);
+        QCoreApplication::processEvents();
+        QCOMPARE(s.option("txsent"), QByteArray("0"));
+        QVERIFY(s.archived().isEmpty());
+        QStringList told;
+        for (const platform::UiCall& call : s.fixture().ui().calls())
+            told << call.text;
+        QCOMPARE(told, QStringList({"The engine: The sound output cannot write \"" + s.wav() +
+                                        "\": not a regular file but a folder; this transmission is not recorded.",
+                                    "The picture did not go out: the engine's sound output did not take it. It is not "
+                                    "kept among the sent pictures."}));
+
+        QVERIFY(QDir().rmdir(s.wav()));
+        s.form().Command3->click();
+        QVERIFY(s.advanceUntil([&] { return s.archived().size() == 1; }, 60000));
+        QCOMPARE(s.option("txsent"), QByteArray("1"));
+    }
+
     // OK in the engine's dialog with an output that cannot be written tells it once, in red
     // in the dialog, and no box comes over it while the window's tick goes on; OK again keeps
     // the options and closes the dialog, and the fault that stands is not told again after

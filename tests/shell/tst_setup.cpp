@@ -420,11 +420,17 @@ private slots:
             pressOk(dialog);
         });
         QVERIFY(receiving());
+        s.fixture().ui().answerMsgBox(platform::vbOK);
         QVERIFY(s.advanceUntil([&] { return !receiving(); }, 40000));
         QCOMPARE(s.engine().binding().mmsGetPos(0), 240);
         QCOMPARE(saved(), 1);
         s.clock.advance(5000);
         QVERIFY(!receiving());
+        // The file has ended, and the window says so.
+        QCoreApplication::processEvents();
+        QCOMPARE(s.fixture().ui().calls().size(), 1);
+        QVERIFY2(s.fixture().ui().calls().first().text.contains("has been played to its end"),
+                 qPrintable(s.fixture().ui().calls().first().text));
 
         form.copypaste->trigger();
         const auto chooseTheInputAgain = [](QDialog& dialog) {
@@ -441,9 +447,9 @@ private slots:
         QVERIFY(s.advanceUntil([&] { return !receiving(); }, 1000));
         QCoreApplication::processEvents();
         QCOMPARE(saved(), 2);
-        QCOMPARE(s.fixture().ui().calls().size(), 1);
-        QVERIFY2(s.fixture().ui().calls().first().text.contains("picture being received was cut short"),
-                 qPrintable(s.fixture().ui().calls().first().text));
+        QCOMPARE(s.fixture().ui().calls().size(), 2);
+        QVERIFY2(s.fixture().ui().calls().last().text.contains("picture being received was cut short"),
+                 qPrintable(s.fixture().ui().calls().last().text));
         QVERIFY(s.advanceUntil(receiving, 5000)); // and the file plays again
     }
 

@@ -109,18 +109,24 @@ VARERO_API int32_t vrrPlaySamples(const float *samples, int32_t count, int32_t s
 // Engine options by name. vrrSetOption returns 1 when taken, 0 for an unknown name or a bad
 // value; options set before mmsCreate are applied over the settings file when it is loaded.
 // Names: "input", "output" ("default", a sound card name, "wav:/path.wav", "loopback",
-// "none"), "rate" (11025, 44100, 48000), "rxclock" and "txclock" (the input and output sound
+// "none"; a WAV output records each transmission as it is sent, after keeping what stood at
+// its name aside as "path.<n>.wav"; a WAV input played to its end is not played again at a
+// start until it is chosen again in the option dialog), "rate" (11025, 44100, 48000), "rxclock" and "txclock" (the input and output sound
 // card's clock calibration, a factor such as "1.0001" or "-35ppm"; "clock" sets both and reads
 // the input's), "jobms" (virtual-clock slice, 200), "ptt" (none, rts, dtr, cat), "pttport",
 // "rigmodel", "pttspeed" (the CAT port's serial speed, 0 for the rig's default).
 // Read only: "soundstatus", "pttstatus", "pttkeyed" ("1" while the transmitter is keyed; "0"
 // also while the engine sends without a PTT that did not open, refused the key or went away;
 // with PTT "none", "1" while the engine keys), "pttlog", "clockmode"
-// ("real"/"virtual"), "settingsfile", "filefault" (what the engine could not read, write, open
-// or key, one line each, "" while all is well: its settings file (kept after mmsDelete), a
-// sound device asked for that did not open, its WAV input; and, from when they happen until
-// the mmsDoJob after the one that first returned since, a transmission sent without PTT (once
-// per transmission) and a picture cut short to open its sound input again).
+// ("real"/"virtual"), "txsent" ("0" when the transmission under way, or the last, did not reach
+// the output asked for whole: it did not open, refused or failed to record it, or went away;
+// else "1"), "settingsfile", "notices" (what the engine tells the operator, one line each, ""
+// while there is nothing: what it could not read, write, open or key, that is its settings
+// file (kept after mmsDelete), a sound device asked for that did not open, its WAV input;
+// and, from when they happen until the mmsDoJob after the one that first returned since, a
+// transmission sent without PTT (once per transmission) or not recorded, a picture cut short
+// to open its sound input again, a WAV input played to its end, a file kept aside by the WAV
+// output; "filefault", its earlier name, reads the same).
 VARERO_API int32_t vrrSetOption(const char *name, const char *value);
 VARERO_API const char *vrrGetOption(const char *name);
 

@@ -418,10 +418,11 @@ const char *vrrGetOption(const char *name)
     const QString n = fromCaller(name).trimmed().toLower();
     static const QStringList stored = {"input", "output", "rate", "clock", "rxclock", "txclock", "jobms",
                                        "ptt", "pttport", "pttspeed", "rigmodel", "settingsfile"};
-    if (n == "filefault") {
-        // What the engine could not read, write, open or key, for the program to tell the
-        // operator; the settings file's trouble is kept after mmsDelete, whose settings write
-        // is the last.
+    // (its first name, "filefault", from when it told only of files, still answers)
+    if (n == "notices" || n == "filefault") {
+        // What the engine tells the operator through the program: what it could not read,
+        // write, open or key, and what happened once; the settings file's trouble is kept
+        // after mmsDelete, whose settings write is the last.
         QStringList faults;
         if (g_engine)
             faults << g_engine->faults();

@@ -131,6 +131,8 @@ public:
     const std::string &error() const { return error_; }
     int rate() const { return file_ ? file_->rate() : 0; }
     bool atEnd() const { return atEnd_; }
+    // Gives silence from now on, as at its end (a file already played whole).
+    void skipToEnd() { atEnd_ = true; }
     void read(float *out, size_t n);
 
 private:

@@ -376,7 +376,7 @@ void DisplayRenderer::drawTuning(QImage &image, const DisplaySettings &s)
                    QStringLiteral("SYNC %1%2 Hz").arg(offset > 0 ? "+" : "").arg(offset));
     } else {
         p.setPen(QColor(140, 140, 140));
-        p.drawText(status, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("no sync"));
+        p.drawText(status, Qt::AlignLeft | Qt::AlignVCenter, s.note.isEmpty() ? QStringLiteral("no sync") : s.note);
     }
 }
 

@@ -25,6 +25,7 @@ struct DisplaySettings {
     int lowHz = 700, highHz = 2000;  // the spectrum views' range
     int notchHz = 0;                 // 0: no notch
     QString fault;                   // a sound-device failure to show in plain words
+    QString note;                    // what the input does, in place of "no sync" (a file ended)
 };
 
 // The display word's type: the FM views when bit &H20 is set without &H10 (&H25, "Sp FM"),

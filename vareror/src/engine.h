@@ -132,6 +132,7 @@ private:
     void closeInput();
     void openOutput();
     void openInput();
+    void watchInputEnd();
     void cardFailed(DeviceSide &side, const char *which, const QString &device, const std::string &error);
     bool missing(const DeviceSide &side, DeviceKind kind) const;
     void reopenChanged(bool inputAgain = false, bool outputAgain = false);
@@ -152,6 +153,7 @@ private:
     void beginRecording();
     void endRecordingWhenIdle();
     void replaceTx();
+    void txBegins();
     size_t produce(float *out, size_t n);
     void takeRxEvents();
     void pushRxEnd(RxEnd end);
@@ -176,7 +178,13 @@ private:
     bool recordingBegun_ = false;         // this transmission's recording was begun (or refused)
     bool recordingTold_ = false;          // its failure to write is told
     uint64_t lastDevice_ = 0, lastInode_ = 0; // the last recording made
+    // The transmission under way, or the last, did not reach the output asked for whole (it
+    // did not open, refused the recording, failed to write, or went away).
+    bool txLost_ = false;
     std::unique_ptr<WavReader> wavIn_;
+    QString wavInIdentity_;               // the input file as played ("<size> <modified> <path>")
+    bool wavInEndTold_ = false;           // its end is told
+    bool starting_ = false;               // the devices open for the engine's start
     DeviceSide output_, input_;
     QString toldFault_;                   // the settings fault last said on standard error
     std::chrono::steady_clock::time_point lastInput_;

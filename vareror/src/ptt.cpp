@@ -47,13 +47,15 @@ std::string openTrouble(const std::string &port, int code)
     return hamlibText(code);
 }
 
-// Whether an open port has hung up or was closed under us.
+// Whether an open port has hung up or was closed under us: a serial line or pseudo-terminal
+// hangs up; a network rig's connection is closed by its far end (which a socket shows as
+// the peer's end of writing, not as a hang-up, while this end is still open).
 bool hungUp(int fd)
 {
     if (fd < 0)
         return false;
-    pollfd p{fd, 0, 0};
-    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    pollfd p{fd, POLLRDHUP, 0};
+    return ::poll(&p, 1, 0) == 1 && (p.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP));
 }
 } // namespace
 
@@ -193,8 +195,13 @@ bool Ptt::portGone()
     const bool serialLine = method_ == "rts" || method_ == "dtr";
     if (!hungUp(serialLine ? state.pttport.fd : state.rigport.fd))
         return false;
+    const bool network = !serialLine && state.rigport.type.rig == RIG_PORT_NETWORK;
     release();
-    fail(what_ + " went away (" + (::access(port_.c_str(), F_OK) != 0 ? "the port is gone" : "the port hung up") + ")");
+    fail(what_ + " went away (" +
+         (network                                 ? "the rig's network connection was closed"
+          : ::access(port_.c_str(), F_OK) != 0 ? "the port is gone"
+                                                 : "the port hung up") +
+         ")");
     return true;
 }
 

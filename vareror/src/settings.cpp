@@ -101,6 +101,7 @@ struct Key {
     const char *group, *name, *words;
     bool (*read)(EngineSettings &, const QString &);
     QByteArray (*write)(const EngineSettings &);
+    bool keptOnlyWhenSet = false; // a new file holds it only when it is not at its default
 };
 
 // In the order of a new file.
@@ -141,6 +142,9 @@ const Key kKeys[] = {
      [](const EngineSettings &s) { return clockText(s.clock); }},
     {"sound", "input", "Input (receive)", [](EngineSettings &s, const QString &v) { return readDevice(v, s.input); },
      [](const EngineSettings &s) { return ini::quoted(s.input); }},
+    {"sound", "inputPlayed", "the input file played to its end",
+     [](EngineSettings &s, const QString &v) { return readText(v, s.inputPlayed); },
+     [](const EngineSettings &s) { return ini::quoted(s.inputPlayed); }, true},
     {"sound", "inputWav", "the input's WAV file",
      [](EngineSettings &s, const QString &v) { return readText(v.trimmed(), s.inputWav); },
      [](const EngineSettings &s) { return ini::quoted(s.inputWav); }},
@@ -330,7 +334,8 @@ void EngineSettings::load()
     rxWord = read.rxWord, txWord = read.txWord, tuneWord = read.tuneWord, lms = read.lms, fskId = read.fskId;
     lastRxMode = read.lastRxMode, input = read.input, output = read.output, rate = read.rate;
     clock = read.clock, txClock = read.txClock, ptt = read.ptt, pttPort = read.pttPort;
-    rigModel = read.rigModel, pttSpeed = read.pttSpeed, inputWav = read.inputWav, outputWav = read.outputWav;
+    rigModel = read.rigModel, pttSpeed = read.pttSpeed, inputPlayed = read.inputPlayed, inputWav = read.inputWav,
+    outputWav = read.outputWav;
     held_ = text();
     aside_ = asideName(path, file_);
     damage = damageText(path, aside_.isEmpty() ? path + ".damaged" : aside_, r);
@@ -395,6 +400,8 @@ QByteArray EngineSettings::text() const
     QByteArray t;
     const char *group = "";
     for (const Key &k : kKeys) {
+        if (k.keptOnlyWhenSet && k.write(*this) == k.write(EngineSettings()))
+            continue;
         if (std::strcmp(group, k.group) != 0)
             t += (t.isEmpty() ? "[" : "\n[") + QByteArray(k.group) + "]\n";
         group = k.group;

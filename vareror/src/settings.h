@@ -30,6 +30,9 @@ struct EngineSettings {
     QString pttPort;
     int rigModel = 1;     // hamlib model for CAT PTT (1 = the dummy rig)
     int pttSpeed = 0;     // the CAT port's serial speed (0: the rig's default)
+    // The WAV input file last played to its end ("<size> <modified, ns> <path>"): a start
+    // does not play it again until it is chosen again.
+    QString inputPlayed;
 
     // The WAV files last chosen as the input and the output (kept when another device is
     // chosen), offered again when a WAV file is chosen.

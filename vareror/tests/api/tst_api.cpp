@@ -11,13 +11,18 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QProcess>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sndfile.h>
 #include <fcntl.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -71,6 +76,38 @@ double zeroCrossingHz(const float *s, size_t n, int rate)
         if ((s[i - 1] < 0) != (s[i] < 0))
             ++crossings;
     return crossings / 2.0 / (double(n) / rate);
+}
+
+sockaddr_in localAddress(int port)
+{
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(uint16_t(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+// A TCP port free on the loopback now (0 when none could be had).
+int freeLocalPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = localAddress(0);
+    socklen_t size = sizeof a;
+    const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
+                    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok ? ntohs(a.sin_port) : 0;
+}
+
+bool connectsLocally(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in a = localAddress(port);
+    const bool ok = fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return ok;
 }
 
 vareror::core::RgbImage toRgb(const QImage &image)
@@ -606,6 +643,7 @@ private slots:
         dup2(fileno(f), 2);
         QCOMPARE(mmsSendPic(1), 1);
         QCOMPARE(QByteArray(vrrGetOption("filefault")), told);
+        QCOMPARE(QByteArray(vrrGetOption("notices")), told); // its name; "filefault" its earlier one
         QCOMPARE(QByteArray(vrrGetOption("pttkeyed")), QByteArray("0"));
         QCOMPARE(mmsDoJob(1), VRR_STATUS_SENDING);
         QCOMPARE(QByteArray(vrrGetOption("filefault")), told); // handed out by that job
@@ -651,6 +689,44 @@ private slots:
         QCOMPARE(jobsUntilEnd(400).back(), VRR_STATUS_ENDED);
         QCOMPARE(QByteArray(vrrGetOption("filefault")), QByteArray());
         QVERIFY(readWav(wavPath()).size() > size_t(8 * 11025));
+    }
+
+    // A network rig (hamlib's rig daemon, the dummy rig behind it) whose daemon dies during a
+    // transmission is told within the next job, as a serial port that closes: its closed
+    // connection is no hang-up to the system, but is to the PTT.
+    void networkRigGoesAwayWhileSending()
+    {
+        const QString daemon = QStandardPaths::findExecutable("rigctld");
+        if (daemon.isEmpty())
+            QSKIP("hamlib's rig daemon (rigctld) is not installed");
+        const QByteArray port = QByteArray::number(freeLocalPort());
+        QVERIFY(port != "0");
+        QProcess rig;
+        rig.start(daemon, {"-m", "1", "-P", "RIG", "-T", "127.0.0.1", "-t", QString::fromLatin1(port)});
+        QVERIFY(rig.waitForStarted());
+        bool listening = false;
+        for (int i = 0; i < 200 && !listening && rig.state() == QProcess::Running; ++i) {
+            listening = connectsLocally(port.toInt());
+            if (!listening)
+                rig.waitForFinished(50);
+        }
+        QVERIFY2(listening, rig.readAllStandardError().constData());
+        startEngine("ptt", "cat");
+        QVERIFY(vrrSetOption("pttport", "127.0.0.1:" + port));
+        QVERIFY(vrrSetOption("rigmodel", "2"));
+        QCOMPARE(QByteArray(vrrGetOption("pttstatus")), "PTT: CAT, rig model 2 on 127.0.0.1:" + port);
+        QCOMPARE(mmsSendPic(1), 1);
+        QCOMPARE(mmsDoJob(1), VRR_STATUS_SENDING);
+        QCOMPARE(QByteArray(vrrGetOption("pttkeyed")), QByteArray("1"));
+        QCOMPARE(QByteArray(vrrGetOption("filefault")), QByteArray());
+        rig.kill();
+        QVERIFY(rig.waitForFinished());
+        QCOMPARE(mmsDoJob(1), VRR_STATUS_SENDING);
+        QCOMPARE(QByteArray(vrrGetOption("filefault")),
+                 "Sending without PTT: CAT, rig model 2 on 127.0.0.1:" + port +
+                     " went away (the rig's network connection was closed)");
+        QCOMPARE(QByteArray(vrrGetOption("pttkeyed")), QByteArray("0"));
+        QCOMPARE(jobsUntilEnd(400).back(), VRR_STATUS_ENDED);
     }
 
     void outputGainAndAnnouncement()

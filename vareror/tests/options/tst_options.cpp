@@ -365,6 +365,54 @@ private slots:
 
     // A picture received from a sound card whose clock runs 500 ppm fast: the button takes
     // the measured slant into the receive clock's calibration.
+    // A WAV input played to its end says so, and the next start does not receive its
+    // pictures again; choosing it again in the dialog plays it again from its start.
+    void wavInputPlayedOnce()
+    {
+        vareror::core::TxRequest req;
+        req.mode = 3;
+        req.picture = vareror::core::RgbImage(320, 240);
+        std::vector<float> s(11025, 0.0f);
+        const std::vector<float> tx = vareror::core::encodeAll(req);
+        s.insert(s.end(), tx.begin(), tx.end());
+        s.resize(s.size() + 11025, 0.0f);
+        writeWav(path("in.wav"), s);
+        const QByteArray input = "wav:" + path("in.wav").toLocal8Bit();
+        // The pictures started in at most `jobs` jobs, and what the engine said meanwhile.
+        const auto run = [](int jobs, QString &said) {
+            int started = 0;
+            for (int i = 0; i < jobs; ++i) {
+                started += (mmsDoJob(1) & VRR_STATUS_RX_STARTED) != 0;
+                said += QString::fromUtf8(vrrGetOption("notices"));
+            }
+            return started;
+        };
+        const QString ended = "The sound input file " + path("in.wav") + " has been played to its end";
+        startEngine(input);
+        QString said;
+        QCOMPARE(run(250, said), 1);
+        QVERIFY2(said.contains(ended), qPrintable(said));
+        QCOMPARE(mmsDelete(), 1);
+
+        QCOMPARE(mmsCreate(nullptr, 0), 1);
+        QCOMPARE(mmsStart(), 1);
+        said.clear();
+        QCOMPARE(run(250, said), 0);
+        QVERIFY2(said.contains("The sound input file " + path("in.wav") + " was played to its end in an earlier run"),
+                 qPrintable(said));
+        QVERIFY(QString(vrrGetOption("soundstatus")).contains("not played again until it is chosen again"));
+
+        QCOMPARE(withDialog([&](QDialog &d) {
+                     auto *box = child<QComboBox>(d, "input");
+                     Q_EMIT box->activated(box->currentIndex()); // the same file, chosen again
+                     press(d, QDialogButtonBox::Ok);
+                 }),
+                 1);
+        said.clear();
+        QCOMPARE(run(250, said), 1);
+        QVERIFY2(said.contains(ended), qPrintable(said));
+    }
+
     void receiveClockFromTheSlant()
     {
         vareror::core::TxRequest req;
