@@ -177,11 +177,13 @@ public:
     {
         listing_ = true;
         platform::TextBox* box = box_;
+        interfaces::Form& form = form_;
         box->setText(QString());
         QFont font = box->font();
         font.setFamily(kListingFace);
         font.setPointSizeF(kListingFontSize);
         box->setFont(font);
+        form.showInView(*box);
     }
 
     void setListing(const QString& text) override
