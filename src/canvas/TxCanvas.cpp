@@ -18,6 +18,7 @@
 #include "platform/widgets/DragManager.h"
 #include "platform/widgets/ImageBox.h"
 #include "platform/widgets/PictureBox.h"
+#include "platform/widgets/WindowHandles.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -210,6 +211,16 @@ void TxCanvas::Command13_Click()
     f.Image13->setPicture(f.Picture1->Image());
     intake.startAdjusting(f.Picture1->Image());
 }
+
+void TxCanvas::drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw)
+{
+    platform::PictureBox* tx = form_.Picture1;
+    tx->setAutoRedraw(true);
+    draw(*tx);
+    tx->setAutoRedraw(false);
+}
+
+int TxCanvas::txScreenWindowHandle() const { return platform::hWnd(form_.Picture1); }
 
 void TxCanvas::pushTxPicture()
 {

@@ -240,6 +240,9 @@ public:
     void setElementAngle(double degrees) override { overlayAngle = degrees; }
     MouseState mouseState() const override { return txMouseState; }
     void setMouseState(MouseState state) override { txMouseState = state; }
+    QImage workBufferPicture() const override;
+    void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) override;
+    int txScreenWindowHandle() const override;
     bool shapeChosen() const override;
     void setPatternFillColour(qint32 colour) override { fillColour_ = colour; }
     QString setAsideDrawingColour() const override { return savedColor; }

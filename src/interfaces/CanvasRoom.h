@@ -3,8 +3,10 @@
 
 #include <QString>
 
+#include <functional>
+
 class QImage;
-namespace platform { class OptionButton; class RandomSource; class ShapeControl; class StepRunner; }
+namespace platform { class OptionButton; class PictureBox; class RandomSource; class ShapeControl; class StepRunner; }
 
 namespace interfaces {
 
@@ -104,6 +106,14 @@ public:
     // Undo reads nothing from it: the noise-line repair leaves its copy there in Draw mode,
     // where Undo only wipes what is drawn over the committed picture.
     virtual void lendWorkBuffer(const QImage& picture) = 0;
+    // What the work buffer holds: the picture last lent to it, as the buffer keeps it.
+    virtual QImage workBufferPicture() const = 0;
+    // The TX screen lent to another room for `draw` (a scan, a camera frame, a pasted
+    // picture), which draws on the screen's persistent layer: the canvas turns the layer on
+    // for the drawing and off again after it; nothing is committed.
+    virtual void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) = 0;
+    // The TX screen's window, where the media player shows a clip.
+    virtual int txScreenWindowHandle() const = 0;
     // The overlay held in Picture2 drawn see-through onto the TX screen at the element's
     // corner, scaled to the element; nothing is committed.
     virtual void turntransparent() = 0;

@@ -89,6 +89,8 @@ public:
         virtual void endListing() = 0;
     };
     virtual std::unique_ptr<TextBoxLoan> lendTextBox() = 0;
+    // The keyboard back to the text box, as most tools leave it when they end.
+    virtual void focusTextBox() = 0;
     // The line step of the last print in pixels; setting it sets the size bar's copy too.
     virtual double textLineStep() const = 0;
     virtual void setTextLineStep(double step) = 0;

@@ -130,6 +130,8 @@ void Strips::Option10_Click() { chooseCategory(stripPages_[2], kFavouritePages, 
 void Strips::Option11_Click() { chooseCategory(stripPages_[3], stripPages_[0], true); }
 void Strips::Option12_Click() { chooseCategory(stripPages_[4], kFavouritePages, false); }
 
+bool Strips::onFirstPage() const { return form_.HScroll2->value() == 1; }
+
 void Strips::HScroll2_Change()
 {
     interfaces::Form& form = form_;

@@ -34,6 +34,7 @@ public:
 
     // What the strip shows (StripsRoom::Category).
     Category category() const override;
+    bool onFirstPage() const override;
     void Option9_Click();
     void Option10_Click();
     void Option11_Click();

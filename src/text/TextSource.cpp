@@ -220,6 +220,8 @@ private:
 
 } // namespace
 
+void TextTools::focusTextBox() { form_.Text1->setFocus(); }
+
 std::unique_ptr<interfaces::TextRoom::TextBoxLoan> TextTools::lendTextBox()
 {
     return std::make_unique<Loan>(form_);

@@ -75,6 +75,7 @@ public:
     void Text2_MouseUp(int button, int shift, double x, double y);
     // The text box as the contact log's listing (TextRoom).
     std::unique_ptr<TextBoxLoan> lendTextBox() override;
+    void focusTextBox() override;
 
     // Prints the text element (textToDraw, or selectedText when there is one) on the TX
     // screen at textX / textY: up to 20 lines, each turned by textAngle and stepped along
