@@ -222,6 +222,14 @@ void TxCanvas::drawOnTxScreen(const std::function<void(platform::PictureBox& scr
 
 int TxCanvas::txScreenWindowHandle() const { return platform::hWnd(form_.Picture1); }
 
+QImage TxCanvas::txScreenShown() const { return form_.Picture1->Image(); }
+
+void TxCanvas::colourFillOff()
+{
+    if (isOn(form_.Label38))
+        Label38_Click();
+}
+
 void TxCanvas::pushTxPicture()
 {
     platform::StepRunner steps(QStringLiteral("engine push"));

@@ -243,6 +243,8 @@ public:
     QImage workBufferPicture() const override;
     void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) override;
     int txScreenWindowHandle() const override;
+    QImage txScreenShown() const override;
+    void colourFillOff() override;
     bool shapeChosen() const override;
     void setPatternFillColour(qint32 colour) override { fillColour_ = colour; }
     QString setAsideDrawingColour() const override { return savedColor; }

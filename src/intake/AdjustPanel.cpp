@@ -87,6 +87,10 @@ void Intake::startAdjusting(const QImage& picture)
     f.Text1->setFocus();
 }
 
+bool Intake::adjustPanelOpen() const { return !form_.Frame9->isHidden(); }
+
+QImage Intake::fittedPicture() const { return form_.Picture2->Image(); }
+
 void Intake::closeAdjustPanel()
 {
     form_.Frame9->hide();

@@ -26,6 +26,8 @@ public:
     virtual void Combo1_Click() = 0;
     // "Color Fill": arms or disarms the fill; also the routine that switches it off.
     virtual void Label38_Click() = 0;
+    // "Color Fill" switched off where it is armed.
+    virtual void colourFillOff() = 0;
     // The current mode's frame highlighted, the other two plain; the other modes' buttons
     // off and `current` green.
     virtual void highlightFrame(platform::ShapeControl* current) = 0;
@@ -114,6 +116,8 @@ public:
     virtual void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) = 0;
     // The TX screen's window, where the media player shows a clip.
     virtual int txScreenWindowHandle() const = 0;
+    // The TX screen as it shows now, its persistent layer with what is drawn on it.
+    virtual QImage txScreenShown() const = 0;
     // The overlay held in Picture2 drawn see-through onto the TX screen at the element's
     // corner, scaled to the element; nothing is committed.
     virtual void turntransparent() = 0;

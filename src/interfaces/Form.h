@@ -8,6 +8,10 @@
 
 #include "interfaces/FormControls.h"
 
+#include <QImage>
+
+#include <optional>
+
 class QWidget;
 
 namespace platform { class Ui; }
@@ -40,6 +44,9 @@ public:
     // The window's scrolled view moved so that `control` shows, the whole of it as far as
     // the view holds it.
     virtual void showInView(QWidget& control) = 0;
+    // The picture a thumbnail shows (a strip slot, a recent picture, a browser thumbnail or
+    // the mug shot) by its drag-source code; nothing for a code that names none.
+    virtual std::optional<QImage> thumbnailPicture(int code) const = 0;
 
     // The other windows. Touching one loads it (hidden) when it is not loaded yet.
     virtual engine::FormRXfloat& formRXfloat() = 0;

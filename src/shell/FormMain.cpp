@@ -125,7 +125,7 @@ FormMain::FormMain(platform::Ui& ui, QWidget* parent) : QMainWindow(parent), ui_
     canvas_ = std::make_unique<::canvas::TxCanvas>(*this);
     text_ = std::make_unique<::text::TextTools>(*this);
     intake_ = std::make_unique<::intake::Intake>(*this);
-    strips_ = std::make_unique<::strips::Strips>(*this);
+    strips_ = std::make_unique<::strips::Strips>(*this, stripsControls());
     qso_ = std::make_unique<::qso::Qso>(*this);
     capture_ = std::make_unique<::capture::Capture>(*this);
     media_ = std::make_unique<::media::Media>(*this);

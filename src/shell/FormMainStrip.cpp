@@ -20,6 +20,30 @@
 
 namespace shell {
 
+interfaces::StripsControls FormMain::stripsControls() const
+{
+    interfaces::StripsControls c;
+    c.Image2 = Image2;
+    c.Image3 = Image3;
+    c.Image4 = Image4;
+    c.Image5 = Image5;
+    c.Image21 = Image21;
+    c.Image22 = Image22;
+    c.Image23 = Image23;
+    c.Image12 = Image12;
+    c.Image17 = Image17;
+    c.Image18 = Image18;
+    c.Image19 = Image19;
+    c.Option9 = Option9;
+    c.Option10 = Option10;
+    c.Option11 = Option11;
+    c.Option12 = Option12;
+    c.HScroll2 = HScroll2;
+    c.Text5 = Text5;
+    c.Image24 = Image24;
+    return c;
+}
+
 namespace {
 
 constexpr int TrashSide = 32;
