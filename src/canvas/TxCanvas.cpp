@@ -224,6 +224,19 @@ int TxCanvas::txScreenWindowHandle() const { return platform::hWnd(form_.Picture
 
 QImage TxCanvas::txScreenShown() const { return form_.Picture1->Image(); }
 
+QImage TxCanvas::committedTxPicture() const
+{
+    const platform::PictureBox* screen = form_.Picture1;
+    QImage picture = screen->Picture();
+    if (picture.isNull()) {
+        picture = QImage(screen->size(), QImage::Format_RGB32);
+        picture.fill(platform::toQColor(screen->BackColor()));
+    }
+    return picture;
+}
+
+void TxCanvas::focusTxScreen() { form_.Picture1->setFocus(); }
+
 void TxCanvas::colourFillOff()
 {
     if (isOn(form_.Label38))

@@ -244,6 +244,8 @@ public:
     void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) override;
     int txScreenWindowHandle() const override;
     QImage txScreenShown() const override;
+    QImage committedTxPicture() const override;
+    void focusTxScreen() override;
     void colourFillOff() override;
     bool shapeChosen() const override;
     void setPatternFillColour(qint32 colour) override { fillColour_ = colour; }

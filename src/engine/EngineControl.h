@@ -3,6 +3,7 @@
 // receive buttons, the mode list, the tuning and spectrum displays and the floating RX
 // monitor.
 
+#include "interfaces/EngineControls.h"
 #include "interfaces/EngineRoom.h"
 #include "platform/services/Engine.h"
 
@@ -32,7 +33,7 @@ namespace engine {
 class EngineControl : public QObject, public interfaces::EngineRoom {
     Q_OBJECT
 public:
-    explicit EngineControl(interfaces::Form& form);
+    EngineControl(interfaces::Form& form, const interfaces::EngineControls& controls);
     ~EngineControl() override;
     interfaces::Form& form() const { return form_; }
 
@@ -232,6 +233,7 @@ private:
     int skipTxArchive_ = 0;  // 1: the transmission ending is a tune tone, not a picture
 
     interfaces::Form& form_;
+    const interfaces::EngineControls c_;
     platform::Engine engine_;
     bool ticking_ = false;
     // The writer of the archive and the auto-save: a picture buffer of their own, so a

@@ -89,6 +89,8 @@ void Intake::startAdjusting(const QImage& picture)
 
 bool Intake::adjustPanelOpen() const { return !form_.Frame9->isHidden(); }
 
+QImage Intake::trashCanPicture() const { return form_.Image16->Picture(); }
+
 QImage Intake::fittedPicture() const { return form_.Picture2->Image(); }
 
 void Intake::closeAdjustPanel()

@@ -180,6 +180,7 @@ public:
     void toggleAdjustPanel() override;
     void closeAdjustPanel() override;
     bool adjustPanelOpen() const override;
+    QImage trashCanPicture() const override;
     QImage fittedPicture() const override;
     void emptyAdjustResult() override;
     void Command38_Click() override; // "Accept "

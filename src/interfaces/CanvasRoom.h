@@ -118,6 +118,11 @@ public:
     virtual int txScreenWindowHandle() const = 0;
     // The TX screen as it shows now, its persistent layer with what is drawn on it.
     virtual QImage txScreenShown() const = 0;
+    // The TX screen's committed picture, what is sent: a screen that never had a picture
+    // is its back colour.
+    virtual QImage committedTxPicture() const = 0;
+    // The keyboard to the TX screen.
+    virtual void focusTxScreen() = 0;
     // The overlay held in Picture2 drawn see-through onto the TX screen at the element's
     // corner, scaled to the element; nothing is committed.
     virtual void turntransparent() = 0;

@@ -38,6 +38,8 @@ public:
     virtual void closeAdjustPanel() = 0;
     // The picture-adjust panel is open.
     virtual bool adjustPanelOpen() const = 0;
+    // The picture the browser's trash can shows.
+    virtual QImage trashCanPicture() const = 0;
     virtual void placeAdjustPanel() = 0;
     virtual void startAdjusting(const QImage& picture) = 0;
     virtual void Command38_Click() = 0; // "Accept "

@@ -6,6 +6,7 @@
 // names, give the shell the concrete controllers.
 
 #include "interfaces/Form.h"
+#include "interfaces/EngineControls.h"
 #include "interfaces/StripsControls.h"
 
 #include <QMainWindow>
@@ -84,6 +85,7 @@ public:
     std::optional<QImage> thumbnailPicture(int code) const override;
     // Each room's own controls, as the window hands them to it.
     interfaces::StripsControls stripsControls() const;
+    interfaces::EngineControls engineControls() const;
 
     // Prints the TX picture on one page of the printer chosen in the printer dialog,
     // 11485 x 9372 twips at the page's top-left corner; a cancelled dialog prints nothing.
