@@ -159,6 +159,9 @@ public:
     void showTxProgressMarkers(bool shown) override;
     void clearReceivedCopy() override;
     QImage redrawReceivedCopy(platform::StepRunner& steps) override;
+    QImage receivedCopy() const override;
+    bool autoSaveOn() const override;
+    void focusSpectrumDisplay() override;
     QString saveDatedJpeg(const QImage& picture, const QString& folder, const QString& prefix, int quality) override;
     bool txBufferMade() const override { return txDib_ != 0; }
     int32_t receivedPictureDib() const override { return rxDib_; }

@@ -247,6 +247,12 @@ void EngineControl::showTxProgressMarkers(bool shown)
 
 void EngineControl::clearReceivedCopy() { c_.Picture19->Cls(); }
 
+QImage EngineControl::receivedCopy() const { return c_.Picture19->Image(); }
+
+bool EngineControl::autoSaveOn() const { return c_.Check8->value() == 1; }
+
+void EngineControl::focusSpectrumDisplay() { c_.Picture17->setFocus(); }
+
 QImage EngineControl::redrawReceivedCopy(platform::StepRunner& steps)
 {
     platform::PictureBox* copy = c_.Picture19;

@@ -100,6 +100,8 @@ void TextTools::enterTextMode()
     chooseTextMode();
 }
 
+bool TextTools::inTextMode() const { return form_.Option1->value(); }
+
 void TextTools::leaveTextMode() { form_.Option1->setValue(false); }
 
 void TextTools::chooseTextMode() { interfaces::CanvasRoom::select(form_.Option1); }

@@ -23,6 +23,7 @@ public:
     // striped or graduated text pending again over the picture as it is, highlights the
     // text tools' frame. While "Overlay RX>TX" is on it enters Draw mode instead.
     void enterTextMode() override;
+    bool inTextMode() const override;
     void Option1_Click(); // "Text": enters the Text mode
     void Option1_MouseUp(int button, int shift, double x, double y); // Pattern Fill shown off
     void leaveTextMode() override;
