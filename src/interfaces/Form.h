@@ -1,7 +1,9 @@
 #pragma once
-// The hub the rooms hold instead of the main window: the window's controls by their
-// designer names (FormControls), the window's own services, its other windows, and each
-// room's interface. shell::FormMain implements it and wires the rooms in; a room's code
+// The hub the rooms hold instead of the main window: the window's own services, its other
+// windows, and each room's interface. A room's own controls come to it as its own set (the
+// engine's EngineControls, the strip's StripsControls); the canvas, the text tools, the
+// intake and the contact room still find theirs here, among the window's controls by
+// their designer names (FormControls), until each has its own set too. shell::FormMain implements it and wires the rooms in; a room's code
 // keeps its spelling: form.canvas().endCurrentTool() reaches the canvas through
 // CanvasRoom. (FormMain's own accessors of the same names give the shell the concrete
 // controllers.)
