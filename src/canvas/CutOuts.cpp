@@ -90,7 +90,7 @@ void TxCanvas::Label30_MouseDown(int, int, double, double)
     if (isOn(f.Label34))
         return;
     if (!f.Option8->value() || !isOn(f.Command47)) {
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     const double left = drawnExtentLeft;
@@ -102,7 +102,7 @@ void TxCanvas::Label30_MouseDown(int, int, double, double)
     // picture, turned, which the turn below sets upright again.)
     if (w == 0 || h == 0) {
         f.setMousePointer(0);
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     platform::StepRunner steps(QStringLiteral("Label30_MouseDown"));
@@ -147,7 +147,7 @@ void TxCanvas::Label30_MouseDown(int, int, double, double)
     markNothingPending();
     f.text().setDrawingColour(textStyleRecord[1]);
     f.setMousePointer(0);
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
 
 // First press: the TX picture waits aside while the received picture is outlined on the
@@ -160,7 +160,7 @@ void TxCanvas::Label34_MouseDown(int, int, double, double)
     platform::PictureBox* tx = f.Picture1;
     platform::PictureBox* work = f.Picture2;
     if (!f.Option8->value() || isOn(f.Label29) || isOn(f.Label73)) {
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     platform::StepRunner steps(QStringLiteral("Label34_MouseDown"));
@@ -217,7 +217,7 @@ void TxCanvas::Label34_MouseDown(int, int, double, double)
     platform::setBackColor(f.Label30, kToolOffColor);
     f.text().setDrawingColour(textStyleRecord[1]);
     platform::setBackColor(f.Label34, kToolOffColor);
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
 
 } // namespace canvas

@@ -8,6 +8,7 @@
 #include "canvas/TxCanvas.h"
 
 #include "interfaces/Form.h"
+#include "interfaces/IntakeRoom.h"
 #include "interfaces/ShellRoom.h"
 #include "interfaces/TextRoom.h"
 #include "platform/drawing/Colors.h"
@@ -173,7 +174,7 @@ void TxCanvas::Check18_Click()
     interfaces::Form& f = form_;
     if (f.Check18->value() == 1)
         f.Check19->setValue(0);
-    f.Text1->setFocus();
+    f.text().focusTextBox();
     Option7_Click();
 }
 
@@ -182,15 +183,15 @@ void TxCanvas::Check19_Click()
     interfaces::Form& f = form_;
     if (f.Check19->value() == 1)
         f.Check18->setValue(0);
-    f.Text1->setFocus();
+    f.text().focusTextBox();
     Option7_Click();
 }
 
 void TxCanvas::Label24_Click()
 {
     interfaces::Form& f = form_;
-    if (!f.Frame9->isHidden()) {
-        f.Text1->setFocus();
+    if (f.intake().adjustPanelOpen()) {
+        f.text().focusTextBox();
         return;
     }
     const quint32 colour = platform::backColor(f.Label24);
@@ -226,7 +227,7 @@ void TxCanvas::Label29_Click()
         savedColor = text.drawingColour();
         foreColourBeforeFix = platform::numberText(f.Picture1->ForeColor());
     }
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
 
 void TxCanvas::Label32_Click()
@@ -241,7 +242,7 @@ void TxCanvas::Label32_Click()
     if (isOn(f.Label38))
         Label38_Click();
     endCurrentTool();
-    if (!f.Option1->value())
+    if (!f.text().inTextMode())
         return;
     platform::setBackColor(f.Label32, kPendingColor);
     dragSource = dragNone;

@@ -54,8 +54,8 @@ void TxCanvas::Command46_MouseUp(int, int, double, double) { sizeRelease(); }
 void TxCanvas::rotatePress(bool clockwise)
 {
     interfaces::Form& f = form_;
-    if ((isIdle(f.Command47) && !f.Option1->value()) || f.Option8->value()) {
-        f.Text1->setFocus();
+    if ((isIdle(f.Command47) && !f.text().inTextMode()) || f.Option8->value()) {
+        f.text().focusTextBox();
         return;
     }
     if (f.Option6->value() || f.Option7->value()) {
@@ -88,7 +88,7 @@ void TxCanvas::sizePress(bool enlarge)
 {
     interfaces::Form& f = form_;
     if (f.Check18->value() == 1 || isIdle(f.Command47)) {
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     if (!enlarge) {
@@ -185,13 +185,13 @@ void TxCanvas::textStep(bool enlarge)
     tx->setCurrentX(textX);
     tx->setCurrentY(textY);
     steps.step(QStringLiteral("drawText"), [&] { text.drawText(); });
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
 
 void TxCanvas::sizeRelease()
 {
     repeatAction_ = 0;
-    if (form_.Option1->value())
+    if (form_.text().inTextMode())
         form_.Timer2->setEnabled(true);
 }
 

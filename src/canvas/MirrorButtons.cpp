@@ -49,8 +49,8 @@ void TxCanvas::mirrorPress(int32_t bit)
 {
     interfaces::Form& f = form_;
     platform::PictureBox* tx = f.Picture1;
-    if (isIdle(f.Command47) && !f.Option1->value()) {
-        f.Text1->setFocus();
+    if (isIdle(f.Command47) && !f.text().inTextMode()) {
+        f.text().focusTextBox();
         return;
     }
     if (f.Option6->value() || f.Option7->value()) {
@@ -64,14 +64,14 @@ void TxCanvas::mirrorPress(int32_t bit)
     }
 
     platform::setBackColor(f.Label24, kToolOffColor);
-    if (!f.Frame9->isHidden()) {
+    if (f.intake().adjustPanelOpen()) {
         f.intake().Command38_Click();
         return;
     }
     f.setMousePointer(kHourglass);
     auto done = [&] {
         f.setMousePointer(kDefaultPointer);
-        f.Text1->setFocus();
+        f.text().focusTextBox();
     };
     if (platform::backColor(f.Command47) == kPendingColor) {
         done();

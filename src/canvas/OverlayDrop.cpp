@@ -225,6 +225,8 @@ void TxCanvas::holdInWorkBuffer(const QImage& picture)
 
 void TxCanvas::lendWorkBuffer(const QImage& picture) { holdInWorkBuffer(picture); }
 
+QImage TxCanvas::workBufferPicture() const { return form_.Picture3->Picture(); }
+
 // Drawn on the persistent layer, as a thumbnail dropped in these modes is, so that SET
 // commits it and Undo wipes it.
 void TxCanvas::takeInForPlacing(const QImage& picture, platform::StepRunner& steps)

@@ -8,6 +8,7 @@
 #include "canvas/TxCanvas.h"
 
 #include "interfaces/Form.h"
+#include "interfaces/TextRoom.h"
 #include "interfaces/IntakeRoom.h"
 #include "platform/drawing/Gdi.h"
 #include "platform/runtime/StepRunner.h"
@@ -34,7 +35,7 @@ void TxCanvas::turnPicture(bool clockwise)
     platform::PictureBox* tx = f.Picture1;
     platform::StepRunner steps(clockwise ? QStringLiteral("rotateclockwise") : QStringLiteral("rotateanticlockwise"));
     toolOff(Tool::Crop);
-    if (!f.Frame9->isHidden()) {
+    if (f.intake().adjustPanelOpen()) {
         steps.step(QStringLiteral("Accept"), [&] { f.intake().Command38_Click(); });
         return;
     }
@@ -73,7 +74,7 @@ void TxCanvas::turnPicture(bool clockwise)
         });
     tx->setAutoRedraw(false);
     source->setAutoRedraw(false);
-    f.Text1->setFocus();
+    f.text().focusTextBox();
     overlayAngle += kStep;
     if (overlayAngle >= kWrapAt) {
         overlayAngle = 0;

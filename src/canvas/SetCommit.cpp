@@ -7,6 +7,7 @@
 
 #include "interfaces/EngineRoom.h"
 #include "interfaces/Form.h"
+#include "interfaces/IntakeRoom.h"
 #include "interfaces/QsoRoom.h"
 #include "interfaces/TextRoom.h"
 #include "platform/drawing/Colors.h"
@@ -119,7 +120,7 @@ void TxCanvas::elementCommitted(bool focusText)
 {
     pushTxPicture();
     if (focusText)
-        form_.Text1->setFocus();
+        form_.text().focusTextBox();
     endingE();
 }
 
@@ -178,7 +179,7 @@ bool TxCanvas::commitWithoutElement(platform::StepRunner& steps)
     // Overlays, Pic in Pic and Draw without sub-options: what the persistent layer holds
     // is committed; a see-through frame overlay is laid over it first. The TX button
     // brings the committed picture to the engine before it sends.
-    if (!f.Option1->value() && f.Check19->value() == 0 && f.Check18->value() == 0 && dragSource != dragShapeTool) {
+    if (!f.text().inTextMode() && f.Check19->value() == 0 && f.Check18->value() == 0 && dragSource != dragShapeTool) {
         commitDrawn(steps, [&] {
             if (f.Option6->value() && transparentOn_ == 1) {
                 transparentOn_ = 0;
@@ -193,7 +194,7 @@ bool TxCanvas::commitWithoutElement(platform::StepRunner& steps)
         steps.step(QStringLiteral("rotated draw"), [&] { drawElement(3); });
     if (f.Option7->value() && f.Check18->value() == 1) {
         commitScreen(steps);
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return true;
     }
     return false;
@@ -275,7 +276,7 @@ void TxCanvas::commitText(platform::StepRunner& steps, bool sending)
     if (f.Combo3->text() == kGraduatedText && text.textRotation() != 0) {
         f.ui().msgBox(QStringLiteral("Does not work correctly with rotated texts. Will exit without change."),
                       platform::vbOKOnly);
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         endingE();
         return;
     }
@@ -342,13 +343,13 @@ void TxCanvas::Command31_Click()
         f.text().clearSelectedText();
         if (isOn(f.Label32)) {
             tx->setPicture(f.Image14->Picture());
-            f.Text1->setFocus();
+            f.text().focusTextBox();
             return;
         }
         if (makingHeader())
             return;
-        if (!f.Frame9->isHidden()) {
-            f.Text1->setFocus();
+        if (f.intake().adjustPanelOpen()) {
+            f.text().focusTextBox();
             return;
         }
         repeatAction_ = 0;
@@ -375,7 +376,7 @@ void TxCanvas::Command31_Click()
         f.qso().ShowHeaders();
         f.Image6->setPicture(restored);
         f.Picture2->setPicture(f.Image6->Picture());
-        f.Text1->setFocus();
+        f.text().focusTextBox();
     });
 }
 

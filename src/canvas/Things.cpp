@@ -6,6 +6,7 @@
 
 #include "interfaces/EngineRoom.h"
 #include "interfaces/Form.h"
+#include "interfaces/IntakeRoom.h"
 #include "interfaces/TextRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/drawing/Gdi.h"
@@ -58,7 +59,7 @@ void TxCanvas::Combo1_Click()
     steps.step(QStringLiteral("dstRect"), [&] {
         engine.targetWholeModePicture();
     });
-    if (!f.Frame9->isHidden())
+    if (f.intake().adjustPanelOpen())
         steps.step(QStringLiteral("adjust panel"), [&] { Command13_Click(); });
     f.VScroll4->hide();
     overlayAngle = 0;
@@ -89,7 +90,7 @@ void TxCanvas::Combo1_Click()
         // Armed: the shape waits for SET; a press on the TX screen moves it.
         markElementPending();
         dragSource = dragShapeTool;
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     wholePicturePass(item);
@@ -144,7 +145,7 @@ void TxCanvas::thingCommitTail()
     f.Image14->setPicture(tx->Image());
     f.Image6->setPicture(tx->Image());
     f.setMousePointer(kDefaultPointer);
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
 
 // The TX picture wrapped onto a disc of radius 256 round the screen's centre: each row
@@ -211,7 +212,7 @@ void TxCanvas::globe()
     f.Image6->setPicture(tx->Image());
     f.Image14->setPicture(tx->Image());
     f.setMousePointer(kDefaultPointer);
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
 
 void TxCanvas::Combo1_Change() { dragSource = dragNone; }

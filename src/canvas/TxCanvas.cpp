@@ -4,6 +4,7 @@
 #include "interfaces/Form.h"
 #include "interfaces/IntakeRoom.h"
 #include "interfaces/QsoRoom.h"
+#include "interfaces/ShellRoom.h"
 #include "interfaces/StripsRoom.h"
 #include "interfaces/TextRoom.h"
 #include "platform/drawing/Colors.h"
@@ -18,6 +19,7 @@
 #include "platform/widgets/DragManager.h"
 #include "platform/widgets/ImageBox.h"
 #include "platform/widgets/PictureBox.h"
+#include "platform/widgets/WindowHandles.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -135,7 +137,7 @@ void TxCanvas::endCurrentTool()
     platform::StepRunner guard(QStringLiteral("end the tool"));
     guard.step(QStringLiteral("end of tool"), [&] {
         platform::PictureBox* tx = f.Picture1;
-        if (!f.Option1->value()) {
+        if (!f.text().inTextMode()) {
             tx->setAutoRedraw(true);
             tx->Cls();
             tx->setAutoRedraw(false);
@@ -150,12 +152,12 @@ void TxCanvas::endCurrentTool()
             tx->Cls();
             markNothingPending();
             f.Combo1->setText(QStringLiteral("  Things"));
-            f.Text1->setFocus();
+            f.text().focusTextBox();
         }
         repeatAction_ = 0;
         f.Timer2->setEnabled(false);
         endTextDrag();
-        if (f.Option1->value() && f.text().styledTextWaiting())
+        if (f.text().inTextMode() && f.text().styledTextWaiting())
             tx->setPicture(f.Image6->Picture());
         resetDrawnExtent();
         if (f.Option8->value() && isOn(f.Label73) && isOn(f.Command47)) {
@@ -179,11 +181,11 @@ void TxCanvas::Command13_Click()
 {
     interfaces::Form& f = form_;
     auto& intake = f.intake();
-    if (f.SSTab1->currentIndex() == 0) {
+    if (f.shell().shownTab() == interfaces::ShellRoom::Tab::RxFull) {
         intake.toggleAdjustPanel();
         return;
     }
-    if (f.SSTab1->currentIndex() != 1)
+    if (f.shell().shownTab() != interfaces::ShellRoom::Tab::Tx)
         return;
     if (!f.Frame2->isHidden())
         intake.Command20_Click();
@@ -192,9 +194,9 @@ void TxCanvas::Command13_Click()
         platform::StepRunner steps(QStringLiteral("Command13_Click"));
         f.qso().closeHeaderBoxOffers(steps);
     }
-    if (!f.Frame9->isHidden()) {
+    if (f.intake().adjustPanelOpen()) {
         intake.closeAdjustPanel();
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     intake.setAdjustingRx(false);
@@ -209,6 +211,37 @@ void TxCanvas::Command13_Click()
     endCurrentTool();
     f.Image13->setPicture(f.Picture1->Image());
     intake.startAdjusting(f.Picture1->Image());
+}
+
+void TxCanvas::drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw)
+{
+    platform::PictureBox* tx = form_.Picture1;
+    tx->setAutoRedraw(true);
+    draw(*tx);
+    tx->setAutoRedraw(false);
+}
+
+int TxCanvas::txScreenWindowHandle() const { return platform::hWnd(form_.Picture1); }
+
+QImage TxCanvas::txScreenShown() const { return form_.Picture1->Image(); }
+
+QImage TxCanvas::committedTxPicture() const
+{
+    const platform::PictureBox* screen = form_.Picture1;
+    QImage picture = screen->Picture();
+    if (picture.isNull()) {
+        picture = QImage(screen->size(), QImage::Format_RGB32);
+        picture.fill(platform::toQColor(screen->BackColor()));
+    }
+    return picture;
+}
+
+void TxCanvas::focusTxScreen() { form_.Picture1->setFocus(); }
+
+void TxCanvas::colourFillOff()
+{
+    if (isOn(form_.Label38))
+        Label38_Click();
 }
 
 void TxCanvas::pushTxPicture()
@@ -250,7 +283,7 @@ bool TxCanvas::eventFilter(QObject* watched, QEvent* event)
 
 void TxCanvas::Label56_MouseDown(int, int, double, double)
 {
-    if (!form_.Option1->value())
+    if (!form_.text().inTextMode())
         return;
     dragSource = dragFskIdText;
     platform::DragManager::instance().begin(form_.Label56);
@@ -266,7 +299,7 @@ void TxCanvas::Picture1_DragOver(QWidget*, double, double, int state)
     interfaces::Form& f = form_;
     // In the fill modes what is dragged over the TX screen shows the screen's own cursor:
     // a picture is the pattern, a swatch the fill colour.
-    if (f.Option1->value()) {
+    if (f.text().inTextMode()) {
         const QPixmap screenCursor = f.Picture1->MouseIcon();
         if (isOn(f.Label32)) {
             f.strips().showStripSlotsAsFill(screenCursor);
@@ -327,11 +360,11 @@ void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
         steps.step(QStringLiteral("Image13"), [&] { f.Image13->setPicture(tx->Picture()); });
     steps.step(QStringLiteral("end the tool"), [&] { endCurrentTool(); });
     steps.step(QStringLiteral("Command31"), [&] { platform::setBackColor(f.Command31, platform::vbWhite); });
-    if (f.Option1->value() && isOn(f.Label38)) {
+    if (f.text().inTextMode() && isOn(f.Label38)) {
         colorFillDrop(x, y);
         return;
     }
-    if (f.Option1->value() && isOn(f.Label32)) {
+    if (f.text().inTextMode() && isOn(f.Label32)) {
         patternFillDrop(x, y);
         return;
     }
@@ -440,7 +473,7 @@ void TxCanvas::colorFillDrop(double x, double y)
     tx->setAutoRedraw(false);
     steps.step(QStringLiteral("commit"), [&] { tx->setPicture(tx->Image()); });
     pushTxPicture();
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
 
 // A thumbnail dropped in Text or Draw mode becomes the TX picture: fitted, committed,
@@ -468,7 +501,7 @@ void TxCanvas::wholePictureDrop(double x, double y)
     }
     if (isPictureSource(dragSource)) {
         steps.step(QStringLiteral("picturecorrectaspect"), [&] { f.intake().picturecorrectaspect(); });
-        steps.step(QStringLiteral("focus"), [&] { f.Text1->setFocus(); });
+        steps.step(QStringLiteral("focus"), [&] { f.text().focusTextBox(); });
         steps.step(QStringLiteral("commit"), [&] { tx->setPicture(tx->Image()); });
         tx->setAutoRedraw(false);
         steps.step(QStringLiteral("Image6"), [&] { f.Image6->setPicture(tx->Image()); });
@@ -487,7 +520,7 @@ void TxCanvas::wholePictureDrop(double x, double y)
     tx->setVisible(true);
     steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
     pushTxPicture();
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
 
 } // namespace canvas

@@ -240,6 +240,13 @@ public:
     void setElementAngle(double degrees) override { overlayAngle = degrees; }
     MouseState mouseState() const override { return txMouseState; }
     void setMouseState(MouseState state) override { txMouseState = state; }
+    QImage workBufferPicture() const override;
+    void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) override;
+    int txScreenWindowHandle() const override;
+    QImage txScreenShown() const override;
+    QImage committedTxPicture() const override;
+    void focusTxScreen() override;
+    void colourFillOff() override;
     bool shapeChosen() const override;
     void setPatternFillColour(qint32 colour) override { fillColour_ = colour; }
     QString setAsideDrawingColour() const override { return savedColor; }

@@ -126,7 +126,7 @@ void TxCanvas::Picture1_MouseDown(int button, int, double x, double y)
     // With nothing pending in Overlays or Pic in Pic, and with "4 pics in 1", a press
     // does nothing but give the text box the focus.
     if (!isOn(f.Command47) && (f.Option6->value() || f.Option7->value())) {
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     if (f.Check19->value() == 1)
@@ -144,7 +144,7 @@ void TxCanvas::Picture1_MouseDown(int button, int, double x, double y)
     }
     if (isOn(f.Label38))
         Label38_Click();
-    if (f.Option1->value() && text.styledTextWaiting())
+    if (f.text().inTextMode() && text.styledTextWaiting())
         tx->setPicture(f.Image6->Picture());
     if (isOn(f.Label24)) {
         txMouseState = MouseState::Cropping;
@@ -222,7 +222,7 @@ void TxCanvas::rightPressOnTxScreen()
         f.VScroll4->hide();
         tx->Cls();
         endCurrentTool();
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     markNothingPending();
@@ -283,7 +283,7 @@ void TxCanvas::Picture1_MouseMove(int button, int, double x, double y)
     if (f.Check19->value() == 1)
         return;
     if (!isOn(f.Command47) && overlayMode) {
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     // The freehand pen: one segment from the last point, widening the drawn box by the
@@ -329,7 +329,7 @@ void TxCanvas::Picture1_MouseMove(int button, int, double x, double y)
         return;
     }
     if (overlayMode && f.Image6->Picture().isNull()) {
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     if (isOn(f.Label24) && left && txMouseState == MouseState::Cropping) {

@@ -30,7 +30,7 @@ void TxCanvas::Picture1_MouseUp(int button, int, double x, double y)
     auto& text = f.text();
     const bool overlayMode = f.Option6->value() || f.Option7->value();
     if (!isOn(f.Command47) && overlayMode) {
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     if (button == kLeft && f.Check19->value() == 0 && f.Check18->value() == 0 && overlayMode) {
@@ -42,7 +42,7 @@ void TxCanvas::Picture1_MouseUp(int button, int, double x, double y)
         return;
     }
     tx->setMousePointer(0);
-    if (isOn(f.Command47) && text.styledTextWaiting() && f.Option1->value()) {
+    if (isOn(f.Command47) && text.styledTextWaiting() && f.text().inTextMode()) {
         text.Label36_Click();
         return;
     }
@@ -58,13 +58,13 @@ void TxCanvas::Picture1_MouseUp(int button, int, double x, double y)
         return;
     }
     if (button == kRight) {
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     if (isOn(f.Label32))
         return;
     if (overlayMode) {
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     if (f.Option8->value())
@@ -72,7 +72,7 @@ void TxCanvas::Picture1_MouseUp(int button, int, double x, double y)
     text.Check17_Click();
     if (f.Check17->value() == 0 && f.Check15->value() == 1)
         text.Check15_Click();
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
 
 void TxCanvas::placeTextAt(double x, double y)
@@ -89,7 +89,7 @@ void TxCanvas::placeTextAt(double x, double y)
     text.Check17_Click();
     if (f.Check17->value() == 0 && f.Check15->value() == 1)
         text.Check15_Click();
-    if (isOn(f.Command47) && text.styledTextWaiting() && f.Option1->value())
+    if (isOn(f.Command47) && text.styledTextWaiting() && f.text().inTextMode())
         text.Label36_Click();
 }
 
@@ -107,7 +107,7 @@ void TxCanvas::cropRelease(double x, double y)
     const double top = std::clamp(std::min(double(textY), y), 0.0, kTxHeight);
     const double bottom = std::clamp(std::max(double(textY), y), 0.0, kTxHeight);
     if (right - left <= 0 || bottom - top <= 0) {
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     const QImage before = tx->Image();

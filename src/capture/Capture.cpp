@@ -5,6 +5,7 @@
 #include "interfaces/Facts.h"
 #include "interfaces/Form.h"
 #include "interfaces/ShellRoom.h"
+#include "interfaces/TextRoom.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/StepRunner.h"
 #include "platform/services/Scanner.h"
@@ -68,7 +69,6 @@ void Capture::acquire_Click()
     if (acquiring_)
         return;
     acquiring_ = true;
-    platform::PictureBox* tx = f.Picture1;
     auto& canvas = f.canvas();
     platform::StepRunner steps(QStringLiteral("acquire_Click"));
     steps.step(QStringLiteral("end the tool"), [&] { canvas.endCurrentTool(); });
@@ -110,18 +110,18 @@ void Capture::acquire_Click()
         // Any failure, no scanner, an empty picture or Cancel: the clean TX picture back,
         // without a word.
         steps.step(QStringLiteral("Image6"), [&] { canvas.restoreCleanPicture(); });
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         acquiring_ = false;
         return;
     }
     steps.step(QStringLiteral("Image13"), [&] { canvas.keepTakeBackCopy(); });
-    tx->setAutoRedraw(true);
-    steps.step(QStringLiteral("scan"), [&] { tx->PaintPicture(scanned, 0, 0, kTxWidth, kTxHeight); });
-    tx->setAutoRedraw(false);
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+        steps.step(QStringLiteral("scan"), [&] { tx.PaintPicture(scanned, 0, 0, kTxWidth, kTxHeight); });
+    });
     steps.step(QStringLiteral("commit"), [&] { canvas.commitTxScreen(); });
     steps.step(QStringLiteral("Image14"), [&] { canvas.keepChangedCopy(); });
     steps.step(QStringLiteral("Image6"), [&] { canvas.keepCommittedAsClean(); });
-    f.Text1->setFocus();
+    f.text().focusTextBox();
     acquiring_ = false;
 }
 

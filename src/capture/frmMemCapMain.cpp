@@ -359,7 +359,7 @@ void frmMemCapMain::savetoRxPictures_Click()
     const QString folder = platform::appPath(QStringLiteral("CamImages"));
     QString name;
     try {
-        name = f.engine().saveDatedJpeg(f.Picture3->Picture(), folder, kCameraPrefix, f.engine().jpegWriteQuality());
+        name = f.engine().saveDatedJpeg(f.canvas().workBufferPicture(), folder, kCameraPrefix, f.engine().jpegWriteQuality());
     } catch (const std::exception& e) {
         // Nothing was written: nothing is pruned and the strip stays as it is.
         ShowCaptureStatus(QStringLiteral("The camera picture could not be saved: %1").arg(QString::fromUtf8(e.what())));
@@ -372,15 +372,15 @@ void frmMemCapMain::savetoRxPictures_Click()
         f.engine().pruneDatedFolder(folder, kCameraPictures, INT_MAX, name, kCameraPrefix);
     });
     auto& strips = f.strips();
-    if (strips.category() == interfaces::StripsRoom::Category::Camera && f.HScroll2->value() == 1)
-        steps.step(QStringLiteral("strip"), [&] { strips.shiftStripSlots(f.Picture3->Picture(), path); });
+    if (strips.category() == interfaces::StripsRoom::Category::Camera && strips.onFirstPage())
+        steps.step(QStringLiteral("strip"), [&] { strips.shiftStripSlots(f.canvas().workBufferPicture(), path); });
 }
 
 void frmMemCapMain::sendToTxScreen_Click()
 {
     if (!takeFrame())
         return;
-    const QImage frame = form_.Picture3->Picture();
+    const QImage frame = form_.canvas().workBufferPicture();
     frameToTxScreen(true, centredOffset(int(kTxWidth), frame.width()), centredOffset(int(kTxHeight), frame.height()),
                     frame.width(), frame.height());
 }
@@ -395,19 +395,18 @@ void frmMemCapMain::sendToTxScreenFull_Click()
 void frmMemCapMain::frameToTxScreen(bool black, double x, double y, double width, double height)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
     platform::StepRunner steps(QStringLiteral("camera frame to TX screen"));
     // The picture before the frame, for the take-back; the frame becomes the clean TX
     // picture, so the next Undo or text preview keeps it.
     auto& canvas = f.canvas();
     steps.step(QStringLiteral("Image13"), [&] { canvas.keepTakeBackCopy(); });
-    tx->setAutoRedraw(true);
-    if (black)
-        steps.step(QStringLiteral("black"), [&] {
-            tx->Line(0, 0, kTxWidth, kTxHeight, 0, platform::PictureBox::LineKind::FilledBox);
-        });
-    steps.step(QStringLiteral("frame"), [&] { tx->PaintPicture(f.Picture3->Picture(), x, y, width, height); });
-    tx->setAutoRedraw(false);
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+        if (black)
+            steps.step(QStringLiteral("black"), [&] {
+                tx.Line(0, 0, kTxWidth, kTxHeight, 0, platform::PictureBox::LineKind::FilledBox);
+            });
+        steps.step(QStringLiteral("frame"), [&] { tx.PaintPicture(canvas.workBufferPicture(), x, y, width, height); });
+    });
     steps.step(QStringLiteral("commit"), [&] { canvas.commitTxScreen(); });
     steps.step(QStringLiteral("Image6"), [&] { canvas.keepCommittedAsClean(); });
     steps.step(QStringLiteral("TX tab"), [&] { f.shell().showTab(interfaces::ShellRoom::Tab::Tx); });

@@ -31,7 +31,7 @@ constexpr double LastColumn = 204;
 void EngineControl::Check11_Click()
 {
     platform::StepRunner steps(QStringLiteral("Check11_Click"));
-    if (form_.Check11->value() == 1) {
+    if (c_.Check11->value() == 1) {
         steps.step(QStringLiteral("range"), [&] { engine_.mmsSetSpecRange(0, 3000); });
         platform::doEvents();
         steps.step(QStringLiteral("notch"), [&] { engine_.mmsSetNotch(notchFreq_); });
@@ -44,14 +44,14 @@ void EngineControl::Check11_Click()
 void EngineControl::Check12_Click()
 {
     platform::StepRunner steps(QStringLiteral("Check12_Click"));
-    if (form_.Check12->value() == 1) {
-        form_.Check25->setValue(0);
+    if (c_.Check12->value() == 1) {
+        c_.Check25->setValue(0);
         steps.step(QStringLiteral("FFT word"), [&] {
             engine_.mmsSetTuneControl(tuneWordFor(engine_.mmsSetTuneControl(-1), SpectrumFft));
         });
     }
-    if (form_.Check12->value() == 0) {
-        form_.Check25->setValue(1);
+    if (c_.Check12->value() == 0) {
+        c_.Check25->setValue(1);
         Check25_Click();
     }
 }
@@ -59,14 +59,14 @@ void EngineControl::Check12_Click()
 void EngineControl::Check25_Click()
 {
     platform::StepRunner steps(QStringLiteral("Check25_Click"));
-    if (form_.Check25->value() == 1) {
-        form_.Check12->setValue(0);
+    if (c_.Check25->value() == 1) {
+        c_.Check12->setValue(0);
         steps.step(QStringLiteral("FM word"), [&] {
             engine_.mmsSetTuneControl(tuneWordFor(engine_.mmsSetTuneControl(-1), SpectrumFm));
         });
     }
-    if (form_.Check25->value() == 0) {
-        form_.Check12->setValue(1);
+    if (c_.Check25->value() == 0) {
+        c_.Check12->setValue(1);
         Check12_Click();
     }
 }
@@ -78,13 +78,13 @@ void EngineControl::Check25_Click()
 // picture is sent.
 void EngineControl::placeNotch(int button, double x)
 {
-    if (platform::backColor(form_.Command3) == SendingColour || x < FirstColumn || x > LastColumn)
+    if (platform::backColor(c_.Command3) == SendingColour || x < FirstColumn || x > LastColumn)
         return;
-    if (button != 1 || form_.Check11->value() != 1)
+    if (button != 1 || c_.Check11->value() != 1)
         return;
     platform::StepRunner steps(QStringLiteral("placeNotch"));
     steps.step(QStringLiteral("notch"), [&] {
-        notchFreq_ = platform::CLng(platform::roundHalfEven(x * NotchRangeHz / form_.Picture16->ScaleWidth()));
+        notchFreq_ = platform::CLng(platform::roundHalfEven(x * NotchRangeHz / c_.Picture16->ScaleWidth()));
         engine_.mmsSetNotch(notchFreq_);
     });
 }

@@ -4,6 +4,7 @@
 #include "engine/TuneWord.h"
 
 #include "interfaces/Form.h"
+#include "interfaces/IntakeRoom.h"
 #include "interfaces/StripsRoom.h"
 #include "platform/runtime/Events.h"
 #include "platform/runtime/StepRunner.h"
@@ -37,7 +38,10 @@ int32_t createDibFor(const platform::Engine& e, const platform::PictureBox* box)
 
 } // namespace
 
-EngineControl::EngineControl(interfaces::Form& form) : QObject(nullptr), form_(form) {}
+EngineControl::EngineControl(interfaces::Form& form, const interfaces::EngineControls& controls)
+    : QObject(nullptr), form_(form), c_(controls)
+{
+}
 
 EngineControl::~EngineControl() = default;
 
@@ -73,9 +77,9 @@ bool EngineControl::engineStart(platform::StepRunner& steps)
     steps.step(QStringLiteral("txDib"), [&] { txDib_ = e.mmsCreateDIB(800, 616); });
     steps.step(QStringLiteral("rxDib"), [&] { rxDib_ = e.mmsCreateDIB(800, 616); });
     steps.step(QStringLiteral("mmsSetBitmap"), [&] { e.mmsSetBitmap(rxDib_, 0, txDib_); });
-    steps.step(QStringLiteral("tuneDib"), [&] { tuneDib_ = createDibFor(e, form_.Picture15); });
-    steps.step(QStringLiteral("specDibA"), [&] { specDibA_ = createDibFor(e, form_.Picture16); });
-    steps.step(QStringLiteral("specDibB"), [&] { specDibB_ = createDibFor(e, form_.Picture17); });
+    steps.step(QStringLiteral("tuneDib"), [&] { tuneDib_ = createDibFor(e, c_.Picture15); });
+    steps.step(QStringLiteral("specDibA"), [&] { specDibA_ = createDibFor(e, c_.Picture16); });
+    steps.step(QStringLiteral("specDibB"), [&] { specDibB_ = createDibFor(e, c_.Picture17); });
     steps.step(QStringLiteral("mmsSetTuneBitmap"), [&] { e.mmsSetTuneBitmap(specDibA_, specDibB_, tuneDib_); });
     steps.step(QStringLiteral("mmsSetSpecRange"), [&] { e.mmsSetSpecRange(700, 2000); });
     steps.step(QStringLiteral("mmsStart"), [&] { e.mmsStart(); });
@@ -85,39 +89,39 @@ bool EngineControl::engineStart(platform::StepRunner& steps)
             const QString name = e.EngineString(e.mmsGetModeName(i));
             if (platform::engineTextEmpty(name))
                 break;
-            form_.Combo2->addItem(platform::engineText(name));
+            c_.Combo2->addItem(platform::engineText(name));
         }
     });
     steps.step(QStringLiteral("rxMode"), [&] { rxMode_ = txMode_; });
     steps.step(QStringLiteral("Combo2 selection"), [&] {
         const int mode = platform::CInt(platform::Val(txMode_.toString()));
-        if (mode < 0 || mode >= form_.Combo2->listCount())
+        if (mode < 0 || mode >= c_.Combo2->listCount())
             throw platform::VbError(380, QStringLiteral("Invalid property value"));
-        form_.Combo2->setListIndex(mode);
+        c_.Combo2->setListIndex(mode);
     });
-    steps.step(QStringLiteral("Label37"), [&] { form_.Label37->setCaption(form_.Combo2->text()); });
+    steps.step(QStringLiteral("Label37"), [&] { c_.Label37->setCaption(c_.Combo2->text()); });
     steps.step(QStringLiteral("clear RX DIB"), [&] { e.mmsFillDIB(rxDib_, 0); });
     steps.step(QStringLiteral("Label56"), [&] {
-        form_.Label56->setCaption(platform::engineText(e.EngineString(e.mmsSetFSKID(nullptr))));
+        c_.Label56->setCaption(platform::engineText(e.EngineString(e.mmsSetFSKID(nullptr))));
     });
-    steps.step(QStringLiteral("Image24"), [&] { form_.strips().setTrashCanPicture(form_.Image16->Picture()); });
+    steps.step(QStringLiteral("Image24"), [&] { form_.strips().setTrashCanPicture(form_.intake().trashCanPicture()); });
     steps.step(QStringLiteral("notchFreq"), [&] { notchFreq_ = 50; });
     steps.step(QStringLiteral("tune word"), [&] { engineResult_ = e.mmsSetTuneControl(-1); });
     steps.stepIf(
-        QStringLiteral("FM display word"), [&] { return form_.Check11->value() == 0; },
+        QStringLiteral("FM display word"), [&] { return c_.Check11->value() == 0; },
         [&] {
             engineResult_ = tuneWordFor(engineResult_, SpectrumFm);
             e.mmsSetTuneControl(engineResult_);
         });
-    steps.stepIf(QStringLiteral("notch"), [&] { return form_.Check11->value() == 1; }, [&] { Check11_Click(); });
-    steps.stepIf(QStringLiteral("FFT display"), [&] { return form_.Check12->value() == 1; },
+    steps.stepIf(QStringLiteral("notch"), [&] { return c_.Check11->value() == 1; }, [&] { Check11_Click(); });
+    steps.stepIf(QStringLiteral("FFT display"), [&] { return c_.Check12->value() == 1; },
                  [&] { Check12_Click(); });
     return true;
 }
 
 void EngineControl::showFskIdDragAsText(bool asText)
 {
-    platform::DragManager::setDragIcon(form_.Label56,
+    platform::DragManager::setDragIcon(c_.Label56,
                                        platform::dragIcon(asText ? platform::DragIcon::Text : platform::DragIcon::Neutral));
 }
 

@@ -3,6 +3,7 @@
 // receive buttons, the mode list, the tuning and spectrum displays and the floating RX
 // monitor.
 
+#include "interfaces/EngineControls.h"
 #include "interfaces/EngineRoom.h"
 #include "platform/services/Engine.h"
 
@@ -32,7 +33,7 @@ namespace engine {
 class EngineControl : public QObject, public interfaces::EngineRoom {
     Q_OBJECT
 public:
-    explicit EngineControl(interfaces::Form& form);
+    EngineControl(interfaces::Form& form, const interfaces::EngineControls& controls);
     ~EngineControl() override;
     interfaces::Form& form() const { return form_; }
 
@@ -158,6 +159,9 @@ public:
     void showTxProgressMarkers(bool shown) override;
     void clearReceivedCopy() override;
     QImage redrawReceivedCopy(platform::StepRunner& steps) override;
+    QImage receivedCopy() const override;
+    bool autoSaveOn() const override;
+    void focusSpectrumDisplay() override;
     QString saveDatedJpeg(const QImage& picture, const QString& folder, const QString& prefix, int quality) override;
     bool txBufferMade() const override { return txDib_ != 0; }
     int32_t receivedPictureDib() const override { return rxDib_; }
@@ -232,6 +236,7 @@ private:
     int skipTxArchive_ = 0;  // 1: the transmission ending is a tune tone, not a picture
 
     interfaces::Form& form_;
+    const interfaces::EngineControls c_;
     platform::Engine engine_;
     bool ticking_ = false;
     // The writer of the archive and the auto-save: a picture buffer of their own, so a

@@ -13,7 +13,8 @@
 
 namespace engine {
 
-FormRXfloat::FormRXfloat(interfaces::Form& form) : QWidget(nullptr, Qt::Window), form_(form)
+FormRXfloat::FormRXfloat(interfaces::Form& form, const interfaces::EngineControls& controls)
+    : QWidget(nullptr, Qt::Window), form_(form), c_(controls)
 {
     setObjectName(QStringLiteral("FormRXfloat"));
     setWindowTitle(QStringLiteral("RX Monitor"));
@@ -62,7 +63,7 @@ void FormRXfloat::FormRXfloat_Form_QueryUnload(bool& cancel)
     if (!form_.widget().isVisible())
         cancel = true;
     hide();
-    form_.Check4->setValue(0); // its click shows the main window again
+    c_.Check4->setValue(0); // its click shows the main window again
     form_.widget().show();
 }
 

@@ -6,6 +6,7 @@
 // as 7 pixels wide and 26 high, the rest being the picture: the frame the platform
 // draws around the window is its own, so the picture box fills the window's inside.
 
+#include "interfaces/EngineControls.h"
 #include <QWidget>
 
 namespace platform { class PictureBox; }
@@ -16,7 +17,7 @@ namespace engine {
 class FormRXfloat : public QWidget {
     Q_OBJECT
 public:
-    explicit FormRXfloat(interfaces::Form& form);
+    FormRXfloat(interfaces::Form& form, const interfaces::EngineControls& controls);
 
     platform::PictureBox* Picture1 = nullptr; // the monitor picture
 
@@ -41,6 +42,7 @@ protected:
 
 private:
     interfaces::Form& form_;
+    const interfaces::EngineControls c_;
 };
 
 } // namespace engine

@@ -43,18 +43,18 @@ void EngineControl::GetModeImageSize()
 void EngineControl::Combo2_Click()
 {
     // While the TX mode follows the RX mode, a pick in the list is undone by the next tick.
-    if (form_.Check7->value() == 1) {
+    if (c_.Check7->value() == 1) {
         modeChanged_ = 1;
-        form_.Picture17->setFocus();
+        c_.Picture17->setFocus();
         return;
     }
     platform::StepRunner steps(QStringLiteral("Combo2_Click"));
-    steps.step(QStringLiteral("txMode"), [&] { txMode_ = form_.Combo2->listIndex(); });
+    steps.step(QStringLiteral("txMode"), [&] { txMode_ = c_.Combo2->listIndex(); });
     steps.stepIf(
         QStringLiteral("mode without a name"),
         [&] { return platform::engineTextEmpty(engine_.EngineString(engine_.mmsGetModeName(txModeNumber()))); },
         [&] { txMode_ = 6; });
-    form_.Picture17->setFocus();
+    c_.Picture17->setFocus();
 }
 
 // "TX=RX": ticked, the TX mode becomes the engine's RX mode at once and follows each
@@ -62,17 +62,17 @@ void EngineControl::Combo2_Click()
 // the handler (logged) rather than the program.
 void EngineControl::Check7_Click()
 {
-    const int value = form_.Check7->value();
+    const int value = c_.Check7->value();
     if (value == 0) {
-        form_.Combo2->setEnabled(true);
-        form_.Picture17->setFocus();
+        c_.Combo2->setEnabled(true);
+        c_.Picture17->setFocus();
         return;
     }
     if (value == 1)
-        form_.Combo2->setEnabled(false);
+        c_.Combo2->setEnabled(false);
     platform::StepRunner(QStringLiteral("Check7_Click")).step(QStringLiteral("TX mode from RX mode"), [&] {
         rxMode_ = engine_.mmsGetMode(0);
-        form_.Combo2->setText(platform::engineText(engine_.EngineString(engine_.mmsGetModeName(rxModeNumber()))));
+        c_.Combo2->setText(platform::engineText(engine_.EngineString(engine_.mmsGetModeName(rxModeNumber()))));
         txMode_ = rxMode_;
     });
 }
@@ -84,17 +84,17 @@ void EngineControl::Check8_Click() {}
 void EngineControl::Check4_Click()
 {
     FormRXfloat& monitor = form_.formRXfloat();
-    if (form_.Check4->value() == 1) {
+    if (c_.Check4->value() == 1) {
         // Only a transmission refuses the monitor; an announcement does not.
-        if (platform::backColor(form_.Command3) == SendingColour) {
-            form_.Check4->setValue(0);
+        if (platform::backColor(c_.Command3) == SendingColour) {
+            c_.Check4->setValue(0);
             form_.ui().msgBox(QStringLiteral("Not while in TX"), platform::vbOKOnly);
             return;
         }
         form_.widget().hide();
         monitor.show();
     }
-    if (form_.Check4->value() == 0) {
+    if (c_.Check4->value() == 0) {
         monitor.hide();
         form_.widget().show();
     }

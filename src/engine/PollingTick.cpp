@@ -109,7 +109,7 @@ void EngineControl::Timer1_Timer()
     if (modeChanged_ == 1) {
         modeChanged_ = 0;
         steps.step(QStringLiteral("TX mode name"), [&] {
-            form_.Combo2->setText(platform::engineText(e.EngineString(e.mmsGetModeName(txModeNumber()))));
+            c_.Combo2->setText(platform::engineText(e.EngineString(e.mmsGetModeName(txModeNumber()))));
         });
     }
     int32_t status = 0;
@@ -123,7 +123,7 @@ void EngineControl::Timer1_Timer()
     // The word's bits are the engine's (vareror.h); an end comes alone.
     if (status & VRR_STATUS_FSKID) {
         steps.step(QStringLiteral("Label56"), [&] {
-            form_.Label56->setCaption(platform::engineText(e.EngineString(e.mmsGetFSKID())));
+            c_.Label56->setCaption(platform::engineText(e.EngineString(e.mmsGetFSKID())));
         });
         // The call-sign box looks the call up as its text changes, inside this tick.
         steps.step(QStringLiteral("Text3"), [&] {
@@ -136,9 +136,9 @@ void EngineControl::Timer1_Timer()
         finishedPicture(steps);
     if (status & VRR_STATUS_RX_STARTED)
         receivedPictureStarts(steps);
-    if (status == VRR_STATUS_ENDED && platform::backColor(form_.Command3) == SendingColour)
+    if (status == VRR_STATUS_ENDED && platform::backColor(c_.Command3) == SendingColour)
         endOfTransmission(steps);
-    if (status == VRR_STATUS_ENDED && platform::backColor(form_.Command1) == ReceivingColour)
+    if (status == VRR_STATUS_ENDED && platform::backColor(c_.Command1) == ReceivingColour)
         endOfReception(steps);
     tellEngineFaults();
 }
@@ -200,16 +200,16 @@ QString EngineControl::autoSaveFolder()
 // into the monitor while it replaces the main window.
 void EngineControl::drawViews(platform::StepRunner& steps, int width, int height)
 {
-    if (form_.Check4->value() == 0) {
-        steps.step(QStringLiteral("tuning display"), [&] { drawIntoWindow(form_.Picture15, tuneDib_); });
-        steps.step(QStringLiteral("spectrum B"), [&] { drawIntoWindow(form_.Picture17, specDibB_); });
-        steps.step(QStringLiteral("spectrum A"), [&] { drawIntoWindow(form_.Picture16, specDibA_); });
-        steps.step(QStringLiteral("RX Full"), [&] { drawIntoBox(form_.Picture18, dstRect_, rxDib_, srcRect_); });
+    if (c_.Check4->value() == 0) {
+        steps.step(QStringLiteral("tuning display"), [&] { drawIntoWindow(c_.Picture15, tuneDib_); });
+        steps.step(QStringLiteral("spectrum B"), [&] { drawIntoWindow(c_.Picture17, specDibB_); });
+        steps.step(QStringLiteral("spectrum A"), [&] { drawIntoWindow(c_.Picture16, specDibA_); });
+        steps.step(QStringLiteral("RX Full"), [&] { drawIntoBox(c_.Picture18, dstRect_, rxDib_, srcRect_); });
         const QRect view = trueSizeView(rxModeNumber(), width, height);
         setRect(dstRect_, 0, 0, view.width(), view.height());
-        steps.step(QStringLiteral("RX True"), [&] { drawIntoBox(form_.Picture22, dstRect_, rxDib_, srcRect_); });
+        steps.step(QStringLiteral("RX True"), [&] { drawIntoBox(c_.Picture22, dstRect_, rxDib_, srcRect_); });
     }
-    if (form_.Check4->value() == 1) {
+    if (c_.Check4->value() == 1) {
         steps.step(QStringLiteral("RX monitor"), [&] {
             platform::PictureBox* box = form_.formRXfloat().Picture1;
             setRect(dstRect_, 0, 0, int(platform::roundHalfEven(box->ScaleWidth())),
@@ -224,16 +224,16 @@ void EngineControl::drawViews(platform::StepRunner& steps, int width, int height
 void EngineControl::showTransmitProgress(platform::StepRunner& steps)
 {
     const platform::Engine& e = engine_;
-    form_.Line1->show();
-    form_.Line2->show();
-    steps.step(QStringLiteral("Line1"), [&] { form_.Line1->setY2(float(e.mmsGetPos(2) * txProgressScale_)); });
-    steps.step(QStringLiteral("Line2"), [&] { form_.Line2->setY2(float(e.mmsGetPos(1) * txProgressScale_)); });
-    form_.Combo2->setEnabled(false);
-    form_.Check7->setEnabled(false);
-    platform::setBackColor(form_.Command7, IdleColour);
-    platform::setBackColor(form_.Command1, IdleColour);
-    platform::setBackColor(form_.Command3, SendingColour);
-    for (auto* line : {form_.Line1, form_.Line2}) {
+    c_.Line1->show();
+    c_.Line2->show();
+    steps.step(QStringLiteral("Line1"), [&] { c_.Line1->setY2(float(e.mmsGetPos(2) * txProgressScale_)); });
+    steps.step(QStringLiteral("Line2"), [&] { c_.Line2->setY2(float(e.mmsGetPos(1) * txProgressScale_)); });
+    c_.Combo2->setEnabled(false);
+    c_.Check7->setEnabled(false);
+    platform::setBackColor(c_.Command7, IdleColour);
+    platform::setBackColor(c_.Command1, IdleColour);
+    platform::setBackColor(c_.Command3, SendingColour);
+    for (auto* line : {c_.Line1, c_.Line2}) {
         line->setX1(2);
         line->setX2(2);
     }
@@ -241,15 +241,21 @@ void EngineControl::showTransmitProgress(platform::StepRunner& steps)
 
 void EngineControl::showTxProgressMarkers(bool shown)
 {
-    form_.Line1->setVisible(shown);
-    form_.Line2->setVisible(shown);
+    c_.Line1->setVisible(shown);
+    c_.Line2->setVisible(shown);
 }
 
-void EngineControl::clearReceivedCopy() { form_.Picture19->Cls(); }
+void EngineControl::clearReceivedCopy() { c_.Picture19->Cls(); }
+
+QImage EngineControl::receivedCopy() const { return c_.Picture19->Image(); }
+
+bool EngineControl::autoSaveOn() const { return c_.Check8->value() == 1; }
+
+void EngineControl::focusSpectrumDisplay() { c_.Picture17->setFocus(); }
 
 QImage EngineControl::redrawReceivedCopy(platform::StepRunner& steps)
 {
-    platform::PictureBox* copy = form_.Picture19;
+    platform::PictureBox* copy = c_.Picture19;
     copy->Cls();
     const int32_t src[4] = {0, 0, modeWidth_, modeHeight_};
     const int32_t dst[4] = {0, 0, int32_t(interfaces::kTxWidth), int32_t(interfaces::kTxHeight)};
@@ -259,7 +265,7 @@ QImage EngineControl::redrawReceivedCopy(platform::StepRunner& steps)
 
 void EngineControl::resetProgressMarkers()
 {
-    for (auto* line : {form_.Line1, form_.Line2}) {
+    for (auto* line : {c_.Line1, c_.Line2}) {
         line->setY2(0);
         line->hide();
     }
@@ -269,52 +275,52 @@ void EngineControl::resetProgressMarkers()
 // list stays locked while the TX mode follows the RX mode).
 void EngineControl::finishedPicture(platform::StepRunner&)
 {
-    if (platform::backColor(form_.Command3) == IdleColour)
+    if (platform::backColor(c_.Command3) == IdleColour)
         resetProgressMarkers();
-    form_.Check7->setEnabled(true);
-    if (form_.Check7->value() == 0)
-        form_.Combo2->setEnabled(true);
-    platform::setBackColor(form_.Command7, IdleColour);
+    c_.Check7->setEnabled(true);
+    if (c_.Check7->value() == 0)
+        c_.Combo2->setEnabled(true);
+    platform::setBackColor(c_.Command7, IdleColour);
 }
 
 void EngineControl::receivedPictureStarts(platform::StepRunner& steps)
 {
     const platform::Engine& e = engine_;
     steps.step(QStringLiteral("clear RX DIB"), [&] { e.mmsFillDIB(rxDib_, 0); });
-    form_.Label56->setCaption(QString());
-    if (platform::backColor(form_.Command3) != SendingColour)
-        platform::setBackColor(form_.Command1, ReceivingColour);
+    c_.Label56->setCaption(QString());
+    if (platform::backColor(c_.Command3) != SendingColour)
+        platform::setBackColor(c_.Command1, ReceivingColour);
     steps.step(QStringLiteral("rxMode"), [&] { rxMode_ = e.mmsGetMode(0); });
     steps.step(QStringLiteral("GetModeImageSize"), [&] { GetModeImageSize(); });
     const int mode = rxModeNumber();
     const int width = modeWidth_;
     const int height = modeHeight_;
     steps.step(QStringLiteral("Label37"), [&] {
-        form_.Label37->setCaption(platform::engineText(e.EngineString(e.mmsGetModeName(mode))));
+        c_.Label37->setCaption(platform::engineText(e.EngineString(e.mmsGetModeName(mode))));
     });
     steps.step(QStringLiteral("monitor caption"), [&] {
         const QString size = isSmallMode(mode) ? QStringLiteral("160*120")
                                                : QStringLiteral("%1*%2").arg(width).arg(height);
-        form_.formRXfloat().setWindowTitle(form_.Label37->caption() + QStringLiteral("  ") + size);
+        form_.formRXfloat().setWindowTitle(c_.Label37->caption() + QStringLiteral("  ") + size);
     });
-    if (form_.Check7->value() == 1) {
+    if (c_.Check7->value() == 1) {
         steps.step(QStringLiteral("TX follows RX"), [&] {
-            form_.Combo2->setText(platform::engineText(e.EngineString(e.mmsGetModeName(mode))));
+            c_.Combo2->setText(platform::engineText(e.EngineString(e.mmsGetModeName(mode))));
             txMode_ = rxMode_;
         });
     }
     steps.step(QStringLiteral("clear RX DIB again"), [&] { e.mmsFillDIB(rxDib_, 0); });
-    if (form_.Check1->value() == 1 && form_.SSTab1->currentIndex() != 2) {
+    if (c_.Check1->value() == 1 && form_.shell().shownTab() != interfaces::ShellRoom::Tab::RxTrue) {
         form_.shell().showTab(interfaces::ShellRoom::Tab::RxFull);
         form_.intake().closeZoom();
     }
 
     // The 1:1 view, emptied and centred on the tabs for the picture's size (in twips
     // as the tab control measures: 15.1 to the pixel gives the view a pixel to spare).
-    platform::PictureBox* view = form_.Picture22;
+    platform::PictureBox* view = c_.Picture22;
     view->setPicture(QImage());
-    const double tabWidth = form_.SSTab1->width();
-    const double tabHeight = form_.SSTab1->height();
+    const double tabWidth = c_.SSTab1->width();
+    const double tabHeight = c_.SSTab1->height();
     double viewWidth = width * 15.1;
     double viewHeight = hasExtraRows(mode, height) ? (height + 16) * 15.1 : height * 15.1;
     if (isSmallMode(mode)) {
@@ -335,7 +341,7 @@ void EngineControl::receivedPictureStarts(platform::StepRunner& steps)
     }
     view->setBoxSize(pixels(viewWidth), pixels(viewHeight));
     // Placed in the tab control's own coordinates, whatever page holds the view.
-    view->move(view->parentWidget()->mapFrom(form_.SSTab1, QPoint(pixels(left), pixels(top))));
+    view->move(view->parentWidget()->mapFrom(c_.SSTab1, QPoint(pixels(left), pixels(top))));
 
     // The monitor's picture takes the mode's aspect from its present width; the window
     // follows its height (which runs the monitor's resize rule).
@@ -375,7 +381,7 @@ void EngineControl::archivePicture(const QImage& picture, const QString& folder,
 // engine's sound output did not take the picture (then it was not sent, which is told).
 void EngineControl::endOfTransmission(platform::StepRunner& steps)
 {
-    platform::setBackColor(form_.Command3, IdleColour);
+    platform::setBackColor(c_.Command3, IdleColour);
     resetProgressMarkers();
     steps.step(QStringLiteral("end the tool"), [&] { form_.canvas().endCurrentTool(); });
     bool sent = true;
@@ -388,7 +394,7 @@ void EngineControl::endOfTransmission(platform::StepRunner& steps)
         steps.step(QStringLiteral("archive"), [&] {
             const QString folder = platform::appPath(QStringLiteral("TXImages"));
             try {
-                archivePicture(form_.Picture1->Image(), folder, txImagesKeep, INT_MAX);
+                archivePicture(form_.canvas().txScreenShown(), folder, txImagesKeep, INT_MAX);
             } catch (const std::exception& e) {
                 if (!appFolderReadOnly_)
                     tellLater(QString::fromUtf8(e.what()) + QStringLiteral(". Sent pictures are not being kept."),
@@ -399,7 +405,7 @@ void EngineControl::endOfTransmission(platform::StepRunner& steps)
     }
     skipTxArchive_ = 0;
     interfaces::StripsRoom& strip = form_.strips();
-    if (strip.category() == interfaces::StripsRoom::Category::TxPictures && form_.HScroll2->value() == 1)
+    if (strip.category() == interfaces::StripsRoom::Category::TxPictures && strip.onFirstPage())
         steps.step(QStringLiteral("reload strip"), [&] { strip.reloadStrip(); });
 }
 
@@ -409,9 +415,9 @@ void EngineControl::endOfTransmission(platform::StepRunner& steps)
 void EngineControl::endOfReception(platform::StepRunner& steps)
 {
     const platform::Engine& e = engine_;
-    platform::setBackColor(form_.Command1, IdleColour);
-    platform::setBackColor(form_.Command7, IdleColour);
-    if (form_.Check11->value() == 1) {
+    platform::setBackColor(c_.Command1, IdleColour);
+    platform::setBackColor(c_.Command7, IdleColour);
+    if (c_.Check11->value() == 1) {
         steps.step(QStringLiteral("spectrum range"), [&] { e.mmsSetSpecRange(0, 3000); });
         steps.step(QStringLiteral("notch"), [&] { e.mmsSetNotch(notchFreq_); });
     }
@@ -421,26 +427,26 @@ void EngineControl::endOfReception(platform::StepRunner& steps)
         return;
 
     setTxPictureRect(dstRect_);
-    steps.step(QStringLiteral("full copy"), [&] { drawIntoBox(form_.Picture19, dstRect_, rxDib_, srcRect_); });
-    form_.strips().shiftRecentRow(form_.Picture19->Image());
+    steps.step(QStringLiteral("full copy"), [&] { drawIntoBox(c_.Picture19, dstRect_, rxDib_, srcRect_); });
+    form_.strips().shiftRecentRow(c_.Picture19->Image());
 
     // The 1:1 view keeps a copy of the picture across repaints until the next one starts.
     const int mode = rxModeNumber();
     if (isSmallMode(mode))
         setTxPictureRect(srcRect_);
     setRect(dstRect_, 0, 0, 320, 256);
-    platform::PictureBox* view = form_.Picture22;
+    platform::PictureBox* view = c_.Picture22;
     view->setAutoRedraw(true);
     steps.step(QStringLiteral("freeze the view"), [&] { drawIntoBox(view, dstRect_, rxDib_, srcRect_); });
     view->setPicture(view->Image());
     view->setAutoRedraw(false);
 
-    if (form_.Check8->value() != 1)
+    if (c_.Check8->value() != 1)
         return;
     steps.step(QStringLiteral("auto-save"), [&] {
         // The frozen copy as far as the view shows the picture (not the view's spare
         // pixels), or the full copy for the modes saved from it.
-        QImage picture = form_.Picture19->Image();
+        QImage picture = c_.Picture19->Image();
         if (!savesFromFullCopy(mode)) {
             const QRect copy = trueSizeView(mode, modeWidth_, modeHeight_) & QRect(0, 0, 320, 256);
             picture = view->Image().copy(copy & view->Image().rect());
@@ -456,7 +462,7 @@ void EngineControl::endOfReception(platform::StepRunner& steps)
         }
     });
     interfaces::StripsRoom& strip = form_.strips();
-    if (strip.category() == interfaces::StripsRoom::Category::RxPictures && form_.HScroll2->value() == 1)
+    if (strip.category() == interfaces::StripsRoom::Category::RxPictures && strip.onFirstPage())
         steps.step(QStringLiteral("reload strip"), [&] { strip.reloadStrip(); });
     if (form_.shell().autoSaveFolderEdited())
         steps.step(QStringLiteral("strip to page one"), [&] { strip.stripToPageOne(); });

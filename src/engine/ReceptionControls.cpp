@@ -6,6 +6,7 @@
 #include "engine/EngineControl.h"
 
 #include "engine/ButtonStates.h"
+#include "interfaces/CanvasRoom.h"
 #include "interfaces/Form.h"
 #include "interfaces/ShellRoom.h"
 #include "platform/drawing/Colors.h"
@@ -34,12 +35,12 @@ constexpr double HighestTone = 2700;
 void EngineControl::Command1_Click()
 {
     platform::StepRunner steps(QStringLiteral("Command1_Click"));
-    platform::setBackColor(form_.Command3, IdleColour);
+    platform::setBackColor(c_.Command3, IdleColour);
     form_.shell().showTab(interfaces::ShellRoom::Tab::RxFull);
     steps.step(QStringLiteral("stop sending"), [&] { engine_.mmsSendStop(); });
     steps.step(QStringLiteral("stop the scan"), [&] { engine_.mmsStopScan(1); });
     resetProgressMarkers();
-    form_.Picture17->setFocus();
+    c_.Picture17->setFocus();
 }
 
 void EngineControl::Command7_Click()
@@ -48,17 +49,17 @@ void EngineControl::Command7_Click()
     form_.shell().showTab(interfaces::ShellRoom::Tab::RxFull);
     steps.step(QStringLiteral("stop sending"), [&] { engine_.mmsSendStop(); });
     steps.step(QStringLiteral("scan in the TX mode"), [&] { engine_.mmsStartScan(txModeNumber()); });
-    platform::setBackColor(form_.Command7, ReceivingColour);
-    platform::setBackColor(form_.Command3, IdleColour);
+    platform::setBackColor(c_.Command7, ReceivingColour);
+    platform::setBackColor(c_.Command3, IdleColour);
     resetProgressMarkers();
-    form_.Picture17->setFocus();
+    c_.Picture17->setFocus();
 }
 
 void EngineControl::Command45_Click()
 {
     platform::StepRunner steps(QStringLiteral("Command45_Click"));
     steps.step(QStringLiteral("resync"), [&] { engine_.mmsReSync(); });
-    form_.Picture17->setFocus();
+    c_.Picture17->setFocus();
 }
 
 // The slant can only be corrected from a kept signal: without an RX buffer the operator
@@ -81,11 +82,11 @@ void EngineControl::Command11_Click()
     if (!buffered) {
         form_.ui().msgBox(QStringLiteral("Disabled, please select 'buffer to RAM' or 'buffer to File', in settings."),
                           platform::vbOKOnly);
-        form_.Picture17->setFocus();
+        c_.Picture17->setFocus();
         return;
     }
     steps.step(QStringLiteral("correct the slant"), [&] { engine_.mmsCorrectSlant(); });
-    form_.Picture1->setFocus();
+    form_.canvas().focusTxScreen();
 }
 
 // Left button: the tone goes out until the button is let go; the picture being sent or
@@ -97,11 +98,11 @@ void EngineControl::Command48_MouseDown(int button, int, double, double)
     if (button == 1) {
         toneOn_ = 1;
         skipTxArchive_ = 1;
-        form_.Line1->hide();
-        form_.Line2->hide();
-        platform::setBackColor(form_.Command48, ToneColour);
-        platform::setBackColor(form_.Command3, IdleColour);
-        platform::setBackColor(form_.Command1, IdleColour);
+        c_.Line1->hide();
+        c_.Line2->hide();
+        platform::setBackColor(c_.Command48, ToneColour);
+        platform::setBackColor(c_.Command3, IdleColour);
+        platform::setBackColor(c_.Command1, IdleColour);
         steps.step(QStringLiteral("stop the scan"), [&] { engine_.mmsStopScan(1); });
         steps.step(QStringLiteral("stop sending"), [&] { engine_.mmsSendStop(); });
         steps.step(QStringLiteral("tone"), [&] {
@@ -118,7 +119,7 @@ void EngineControl::Command48_MouseDown(int button, int, double, double)
         const double hz = platform::Val(*answer);
         if (hz >= LowestTone && hz <= HighestTone) {
             toneFrequency_ = hz;
-            form_.Command48->setText(platform::numberText(hz));
+            c_.Command48->setText(platform::numberText(hz));
         } else {
             form_.ui().msgBox(QStringLiteral("Not a valid value"), platform::vbOKOnly);
         }
@@ -131,9 +132,9 @@ void EngineControl::Command48_MouseUp(int button, int, double, double)
         return;
     platform::StepRunner steps(QStringLiteral("Command48_MouseUp"));
     steps.step(QStringLiteral("stop the tone"), [&] { engine_.mmsSendStop(); });
-    platform::setBackColor(form_.Command48, IdleColour);
+    platform::setBackColor(c_.Command48, IdleColour);
     toneOn_ = 0;
-    form_.Picture17->setFocus();
+    c_.Picture17->setFocus();
 }
 
 } // namespace engine

@@ -10,6 +10,7 @@
 #include "interfaces/Facts.h"
 #include "interfaces/Form.h"
 #include "interfaces/QsoRoom.h"
+#include "interfaces/IntakeRoom.h"
 #include "interfaces/ShellRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/runtime/Events.h"
@@ -77,12 +78,7 @@ void EngineControl::copyTxScreenToDib(int width, int height)
     dstRect_[3] = height;
     // The committed picture only: whatever is drawn over it and not set is not sent. A
     // screen that never had a picture is its back colour.
-    platform::PictureBox* screen = form_.Picture1;
-    QImage picture = screen->Picture();
-    if (picture.isNull()) {
-        picture = QImage(screen->size(), QImage::Format_RGB32);
-        picture.fill(platform::toQColor(screen->BackColor()));
-    }
+    const QImage picture = form_.canvas().committedTxPicture();
     engine_.mmsDrawDIBbmp(txDib_, dstRect_, &picture, nullptr, 4);
 }
 
@@ -94,7 +90,7 @@ void EngineControl::copyTxScreenToDib(int width, int height)
 bool EngineControl::announce(platform::StepRunner& steps)
 {
     const platform::Engine& e = engine_;
-    platform::setBackColor(form_.Command3, AnnouncingColour);
+    platform::setBackColor(c_.Command3, AnnouncingColour);
     char zeros[16] = {};
     steps.step(QStringLiteral("key PTT"), [&] { e.mmsSetPTT(zeros, 1); });
     // Full volume only when the volume it had can be put back.
@@ -110,14 +106,14 @@ bool EngineControl::announce(platform::StepRunner& steps)
     steps.step(QStringLiteral("announcement text"), [&] { text = announcementText(txModeNumber()); });
 
     const auto aborted = [this] {
-        const uint32_t state = platform::backColor(form_.Command3);
+        const uint32_t state = platform::backColor(c_.Command3);
         return state != SendingColour && state != AnnouncingColour;
     };
     const auto abort = [&] {
         restoreVolume();
         steps.step(QStringLiteral("silence"), [&] { e.mmsSendTone(0); });
         steps.step(QStringLiteral("stop"), [&] { e.mmsSendStop(); });
-        platform::setBackColor(form_.Command3, IdleColour);
+        platform::setBackColor(c_.Command3, IdleColour);
         return false;
     };
     if (platform::waitWithEventsUntil(waitToWholeSecond(localTime_(), 0.5), aborted))
@@ -135,7 +131,7 @@ bool EngineControl::announce(platform::StepRunner& steps)
 
 void EngineControl::Command3_Click()
 {
-    const uint32_t state = platform::backColor(form_.Command3);
+    const uint32_t state = platform::backColor(c_.Command3);
     if (state == SendingColour || state == AnnouncingColour)
         return;
     platform::StepRunner steps(QStringLiteral("Command3_Click"));
@@ -147,11 +143,11 @@ void EngineControl::Command3_Click()
         keyed = true;
     }
     form_.shell().showTab(interfaces::ShellRoom::Tab::Tx);
-    for (auto* line : {form_.Line1, form_.Line2}) {
+    for (auto* line : {c_.Line1, c_.Line2}) {
         line->setX1(2);
         line->setX2(2);
     }
-    if (!form_.Frame9->isHidden())
+    if (form_.intake().adjustPanelOpen())
         steps.step(QStringLiteral("close the panels"), [&] { form_.canvas().Command13_Click(); });
     steps.step(QStringLiteral("mode size"), [&] {
         const uint32_t packed = uint32_t(e.mmsGetImageSize(txModeNumber()));
@@ -160,7 +156,7 @@ void EngineControl::Command3_Click()
     });
     // A tone held with the tone button is sent instead of the picture.
     if (toneOn_ == 1) {
-        form_.Picture15->setFocus();
+        c_.Picture15->setFocus();
         return;
     }
     steps.step(QStringLiteral("loopback clears the RX picture"), [&] {
@@ -171,7 +167,7 @@ void EngineControl::Command3_Click()
     txProgressScale_ = modeHeight_ > 0 ? interfaces::kTxHeight / modeHeight_ : 0;
     steps.step(QStringLiteral("TX DIB"), [&] { copyTxScreenToDib(modeWidth_, modeHeight_); });
     // The picture drawn keeps the earlier mode's size when the TX mode follows the RX mode.
-    if (form_.Check7->value() == 1)
+    if (c_.Check7->value() == 1)
         steps.step(QStringLiteral("TX mode from RX mode"), [&] { txMode_ = e.mmsGetMode(0); });
     steps.step(QStringLiteral("spectrum range"), [&] { e.mmsSetSpecRange(700, 2000); });
     steps.step(QStringLiteral("notch off"), [&] { e.mmsSetNotch(0); });
@@ -181,7 +177,7 @@ void EngineControl::Command3_Click()
     // The transmitter keyed for the announcement is never left on without a picture to send.
     if (keyed && !sending)
         steps.step(QStringLiteral("release PTT"), [&] { e.mmsSendStop(); });
-    form_.Picture17->setFocus();
+    c_.Picture17->setFocus();
 }
 
 } // namespace engine

@@ -9,6 +9,7 @@
 #include "interfaces/CanvasRoom.h"
 #include "interfaces/EngineRoom.h"
 #include "interfaces/Form.h"
+#include "interfaces/IntakeRoom.h"
 #include "interfaces/StripsRoom.h"
 #include "interfaces/TextRoom.h"
 #include "platform/runtime/AppFolder.h"
@@ -84,8 +85,14 @@ void Intake::startAdjusting(const QImage& picture)
     f.PicbufVisible->setDisplayOption(kDisplayOption);
     f.PicbufVisible->show();
     f.Frame9->show();
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
+
+bool Intake::adjustPanelOpen() const { return !form_.Frame9->isHidden(); }
+
+QImage Intake::trashCanPicture() const { return form_.Image16->Picture(); }
+
+QImage Intake::fittedPicture() const { return form_.Picture2->Image(); }
 
 void Intake::closeAdjustPanel()
 {
@@ -107,7 +114,7 @@ void Intake::toggleAdjustPanel()
     if (!f.Frame9->isHidden()) {
         closeAdjustPanel();
         adjustOnRx_ = 0;
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     adjustOnRx_ = 1;
@@ -136,7 +143,7 @@ void Intake::Command38_Click()
         steps.step(QStringLiteral("Image6"), [&] { canvas.keepScreenAsClean(); });
     } else {
         steps.step(QStringLiteral("recent row"), [&] { f.strips().shiftRecentRow(shown.picture()); });
-        if (f.Check8->value() == 1)
+        if (f.engine().autoSaveOn())
             acceptIntoAutoSave(steps);
         adjustOnRx_ = 0;
     }
@@ -145,7 +152,7 @@ void Intake::Command38_Click()
     canvas.setElementAngle(0);
     f.text().clearSharedCounter();
     steps.step(QStringLiteral("File2"), [&] { f.File2->Refresh(); });
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
 
 void Intake::acceptIntoAutoSave(platform::StepRunner& steps)
@@ -200,7 +207,7 @@ void Intake::filterShown(const QString& name, const std::function<void(platform:
     if (newBase)
         f.PicbufOriginal->setPicture(shown.picture());
     f.PicbufEdit->setPicture(shown.picture());
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
 
 void Intake::Command39_Click()
@@ -301,10 +308,10 @@ void Intake::Command40_Click()
 {
     interfaces::Form& f = form_;
     resetAdjustSlider();
-    const QImage source = adjustOnRx_ == 1 ? f.Picture19->Image() : f.Picture1->Image();
+    const QImage source = adjustOnRx_ == 1 ? f.engine().receivedCopy() : f.canvas().txScreenShown();
     for (platform::Picbuf* buffer : {f.PicbufVisible, f.PicbufEdit, f.PicbufOriginal})
         buffer->setPicture(source);
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
 
 } // namespace intake

@@ -109,7 +109,7 @@ void Intake::Command20_Click()
 {
     interfaces::Form& form = form_;
     if (!form.Frame9->isHidden()) {
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
     platform::StepRunner steps(QStringLiteral("Command20_Click"));
@@ -128,7 +128,7 @@ void Intake::Command20_Click()
             form.Frame2->show();
             form.Frame2->raise();
         });
-        steps.step(QStringLiteral("focus"), [&] { form.Text1->setFocus(); });
+        steps.step(QStringLiteral("focus"), [&] { form.text().focusTextBox(); });
         // The first opening of a run brings the browser back to the quick directory in
         // use, at its page.
         if (form.Command14->text().contains(u'*')) {
@@ -153,7 +153,7 @@ void Intake::Command20_Click()
         setBold(form.Command20, false);
     });
     steps.step(QStringLiteral("hide panel"), [&] { form.Frame2->hide(); });
-    steps.step(QStringLiteral("focus"), [&] { form.Text1->setFocus(); });
+    steps.step(QStringLiteral("focus"), [&] { form.text().focusTextBox(); });
 }
 
 void Intake::Command34_Click()
@@ -242,13 +242,13 @@ void Intake::File1_MouseUp(int, int, double, double) {}
 void Intake::File1_GotFocus()
 {
     Label13_Click();
-    form_.Text1->setFocus();
+    form_.text().focusTextBox();
 }
 
 void Intake::File1_LostFocus()
 {
     form_.canvas().markNothingPending();
-    form_.Text1->setFocus();
+    form_.text().focusTextBox();
 }
 
 void Intake::selectFirstFile(platform::StepRunner& steps, bool always)
@@ -359,7 +359,7 @@ void Intake::dropToSave(bool recentTaken)
     else
         selectFirstFile(steps, false);
     dialogFolder_ = platform::appFolder();
-    form.Text1->setFocus();
+    form.text().focusTextBox();
 }
 
 // ---------------------------------------------------------------- pages
@@ -443,7 +443,7 @@ void Intake::Label27_Click()
 void Intake::Label13_MouseDown(int)
 {
     if (!form_.Frame9->isHidden())
-        form_.Text1->setFocus();
+        form_.text().focusTextBox();
     else
         platform::setBackColor(form_.Label13, kStateOn);
 }
@@ -456,7 +456,7 @@ void Intake::Label13_MouseUp(int)
 void Intake::Label27_MouseDown(int)
 {
     if (!form_.Frame9->isHidden())
-        form_.Text1->setFocus();
+        form_.text().focusTextBox();
     else
         platform::setBackColor(form_.Label27, kStateOn);
 }
@@ -726,7 +726,7 @@ void Intake::quickDirClick(int n)
     } catch (const std::exception& e) {
         qInfo("quick directory %d: %s", n, e.what());
     }
-    form.Text1->setFocus();
+    form.text().focusTextBox();
 }
 
 void Intake::quickDirMouseDown(int n, int button)

@@ -14,6 +14,7 @@
 #include "interfaces/EngineRoom.h"
 #include "interfaces/Facts.h"
 #include "interfaces/Form.h"
+#include "interfaces/TextRoom.h"
 #include "interfaces/QsoRoom.h"
 #include "interfaces/StripsRoom.h"
 #include "platform/drawing/Colors.h"
@@ -86,7 +87,7 @@ void Intake::browserSlotMouseDown(int code, int button)
     // Slots 3 and 4 lie under the picture-adjust panel while it is open.
     const bool covered = interfaces::browserSlotOf(code) >= 3 && !form.Frame9->isHidden();
     if (!slot || !slot->hasPicture() || covered) {
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
     canvas.setDragSource(code);
@@ -98,7 +99,7 @@ void Intake::browserSlotMouseDown(int code, int button)
         slot->Drag(platform::vbBeginDrag);
     }
     if (interfaces::browserSlotOf(code) == 1)
-        form.Text1->setFocus();
+        form.text().focusTextBox();
 }
 
 void Intake::showBrowserThumbnailDragTaken(int code, bool taken)
@@ -150,7 +151,7 @@ void Intake::browserOLEDragDrop(const QStringList& files)
         form.ui().msgBox(QStringLiteral("Cannot read picture file ") + file + QStringLiteral("\r\n")
                              + QString::fromStdString(e.what()),
                          platform::vbOKOnly + platform::vbExclamation);
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
     form.canvas().setDragSource(interfaces::dragNone);
@@ -167,7 +168,7 @@ void Intake::saveToBrowserDir()
     dialogFolder_ = folder;
     if (extension == QLatin1String(".gif")) {
         ui.msgBox(QStringLiteral("GIF save not implemented. Use another format."), platform::vbOKOnly);
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
     const std::optional<QString> answer =
@@ -175,14 +176,14 @@ void Intake::saveToBrowserDir()
                     QStringLiteral("Save ") + extension + QStringLiteral(" File to ") + folder,
                     QStringLiteral("0Default"));
     if (!answer || answer->isEmpty()) {
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
     // The extension always comes from the filter: a typed one is cut off.
     const QString name = answer->section(u'.', 0, 0);
     if (!validFileName(name)) {
         ui.msgBox(QStringLiteral("Not a valid file name."), platform::vbOKOnly + platform::vbExclamation);
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
     const QString fileName = name + extension;
@@ -192,7 +193,7 @@ void Intake::saveToBrowserDir()
         && ui.msgBox(QStringLiteral("A file named ") + fileName + QStringLiteral(" already exists. Replace it?"),
                      platform::vbYesNo + platform::vbQuestion + platform::vbDefaultButton2)
                != platform::vbYes) {
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
     if (extension == QLatin1String(".jpg"))
@@ -210,7 +211,7 @@ void Intake::saveToBrowserDir()
     platform::StepRunner steps(QStringLiteral("saveToBrowserDir"));
     steps.step(QStringLiteral("refresh"), [&] { form.File1->Refresh(); });
     dialogFolder_ = platform::appFolder();
-    form.Text1->setFocus();
+    form.text().focusTextBox();
     // The folder's pages from its first file again, the new file among them.
     selectFirstFile(steps, true);
     Label13_Click();
@@ -256,7 +257,7 @@ void Intake::DeletePictures(int slot)
     const QString path = browserSlotPath(slot);
     if (path.isEmpty()) {
         form.ui().msgBox(QStringLiteral("No file highlighted!"), platform::vbOKOnly);
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
     const QFileInfo info(path);
@@ -270,7 +271,7 @@ void Intake::DeletePictures(int slot)
                 position = i;
     if (!platform::moveToTrash(path)) {
         form.ui().msgBox(QStringLiteral("Cannot Delete this file!"), platform::vbOKOnly);
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
     browserSlotPath_[slot].clear();
@@ -282,7 +283,7 @@ void Intake::DeletePictures(int slot)
             list.setListIndex(list.ListCount() > 1 && position > 1 ? position - 1 : -1);
         });
     dialogFolder_ = platform::appFolder();
-    form.Text1->setFocus();
+    form.text().focusTextBox();
 }
 
 // ---------------------------------------------------------------- the zoom view

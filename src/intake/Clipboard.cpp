@@ -9,6 +9,7 @@
 #include "interfaces/EngineRoom.h"
 #include "interfaces/Facts.h"
 #include "interfaces/Form.h"
+#include "interfaces/TextRoom.h"
 #include "interfaces/ShellRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/runtime/StepRunner.h"
@@ -54,7 +55,7 @@ void Intake::copye_Click()
             board->setImage(tx.Image());
     });
     tx.setAutoRedraw(false);
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
 
 // The mode's area of the received picture, stretched to 640 x 512, put on the clipboard by
@@ -89,11 +90,11 @@ void Intake::Command22_Click()
         pasted = board->image();
     if (pasted.isNull()) {
         f.ui().msgBox(QStringLiteral("Nothing in Clipboard."), platform::vbOKOnly);
-        f.Text1->setFocus();
+        f.text().focusTextBox();
         return;
     }
     platform::StepRunner steps(QStringLiteral("Command22_Click"));
-    f.Text1->setFocus();
+    f.text().focusTextBox();
     canvas.setElementAngle(0);
     canvas.keepTakeBackCopy();
 

@@ -63,7 +63,7 @@ void Intake::Command26_MouseDown(int button, int, double, double)
             ftpDir_ = withSeparator(ftpDir_);
         if (!usableFolder(ftpDir_)) {
             f.ui().msgBox(QStringLiteral("No Directory Defined, create and try again"), platform::vbOKOnly);
-            f.Picture17->setFocus();
+            f.engine().focusSpectrumDisplay();
             return;
         }
         // The browser follows to the FTP folder and lists the new file.
@@ -87,21 +87,21 @@ void Intake::Command26_MouseDown(int button, int, double, double)
         const std::optional<QString> answer = f.ui().inputBox(QStringLiteral("Type FTP Directory"),
                                                               QStringLiteral("Set FTP Directory"), ftpDir_, corner);
         if (!answer || answer->isEmpty()) {
-            f.Picture17->setFocus();
+            f.engine().focusSpectrumDisplay();
             return;
         }
         // Kept even when the folder does not exist (yet).
         ftpDir_ = withSeparator(*answer);
         if (!usableFolder(ftpDir_)) {
             f.ui().msgBox(QStringLiteral("No such Directory, create and try again"), platform::vbOKOnly);
-            f.Picture17->setFocus();
+            f.engine().focusSpectrumDisplay();
             return;
         }
         steps.step(QStringLiteral("Dir1"), [&] { f.Dir1->setPath(QDir::cleanPath(ftpDir_)); });
         steps.step(QStringLiteral("refresh"), [&] { f.File1->Refresh(); });
         dialogFolder_ = platform::appFolder();
     }
-    f.Picture17->setFocus();
+    f.engine().focusSpectrumDisplay();
 }
 
 } // namespace intake

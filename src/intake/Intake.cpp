@@ -7,6 +7,7 @@
 #include "interfaces/EngineRoom.h"
 #include "interfaces/Facts.h"
 #include "interfaces/Form.h"
+#include "interfaces/TextRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/runtime/AppFolder.h"
 #include "platform/runtime/StepRunner.h"
@@ -84,7 +85,7 @@ void Intake::loadpic_Click()
             dlg.ShowOpen();
         });
         if (dlg.FileName.isEmpty()) {
-            form.Text1->setFocus();
+            form.text().focusTextBox();
             return;
         }
         file = dlg.FileName;
@@ -111,7 +112,7 @@ void Intake::loadpic_Click()
         form.ui().msgBox(QStringLiteral("Cannot load picture file ") + file + QStringLiteral("\r\n")
                              + QString::fromStdString(e.what()),
                          platform::vbOKOnly);
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
     steps.step(QStringLiteral("Picture3"), [&] { form.canvas().lendWorkBuffer(picture); });
@@ -183,7 +184,7 @@ void Intake::savepic_Click()
     steps.step(QStringLiteral("SaveImageAs"), [&] { SaveImageAs(*picbufFile_, *form.CommonDialog1); });
     steps.step(QStringLiteral("File1"), [&] { form.File1->Refresh(); });
     steps.step(QStringLiteral("application folder again"), [&] { dialogFolder_ = platform::appFolder(); });
-    form.Text1->setFocus();
+    form.text().focusTextBox();
 }
 
 } // namespace intake

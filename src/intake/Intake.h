@@ -179,6 +179,9 @@ public:
     // PicbufVisible the shown result that Accept takes.
     void toggleAdjustPanel() override;
     void closeAdjustPanel() override;
+    bool adjustPanelOpen() const override;
+    QImage trashCanPicture() const override;
+    QImage fittedPicture() const override;
     void emptyAdjustResult() override;
     void Command38_Click() override; // "Accept "
     // The filters: each works on the shown result, which Sharpen, Soften and Grey also make

@@ -3,8 +3,10 @@
 
 #include <QString>
 
+#include <functional>
+
 class QImage;
-namespace platform { class OptionButton; class RandomSource; class ShapeControl; class StepRunner; }
+namespace platform { class OptionButton; class PictureBox; class RandomSource; class ShapeControl; class StepRunner; }
 
 namespace interfaces {
 
@@ -24,6 +26,8 @@ public:
     virtual void Combo1_Click() = 0;
     // "Color Fill": arms or disarms the fill; also the routine that switches it off.
     virtual void Label38_Click() = 0;
+    // "Color Fill" switched off where it is armed.
+    virtual void colourFillOff() = 0;
     // The current mode's frame highlighted, the other two plain; the other modes' buttons
     // off and `current` green.
     virtual void highlightFrame(platform::ShapeControl* current) = 0;
@@ -104,6 +108,21 @@ public:
     // Undo reads nothing from it: the noise-line repair leaves its copy there in Draw mode,
     // where Undo only wipes what is drawn over the committed picture.
     virtual void lendWorkBuffer(const QImage& picture) = 0;
+    // What the work buffer holds: the picture last lent to it, as the buffer keeps it.
+    virtual QImage workBufferPicture() const = 0;
+    // The TX screen lent to another room for `draw` (a scan, a camera frame, a pasted
+    // picture), which draws on the screen's persistent layer: the canvas turns the layer on
+    // for the drawing and off again after it; nothing is committed.
+    virtual void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) = 0;
+    // The TX screen's window, where the media player shows a clip.
+    virtual int txScreenWindowHandle() const = 0;
+    // The TX screen as it shows now, its persistent layer with what is drawn on it.
+    virtual QImage txScreenShown() const = 0;
+    // The TX screen's committed picture, what is sent: a screen that never had a picture
+    // is its back colour.
+    virtual QImage committedTxPicture() const = 0;
+    // The keyboard to the TX screen.
+    virtual void focusTxScreen() = 0;
     // The overlay held in Picture2 drawn see-through onto the TX screen at the element's
     // corner, scaled to the element; nothing is committed.
     virtual void turntransparent() = 0;

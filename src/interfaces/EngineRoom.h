@@ -32,6 +32,12 @@ public:
     // it then stands.
     virtual void clearReceivedCopy() = 0;
     virtual QImage redrawReceivedCopy(platform::StepRunner& steps) = 0;
+    // The copy as it shows now.
+    virtual QImage receivedCopy() const = 0;
+    // "A-Save" is ticked: received pictures are saved as they end.
+    virtual bool autoSaveOn() const = 0;
+    // The keyboard to the spectrum display, where the engine's tools leave it.
+    virtual void focusSpectrumDisplay() = 0;
     // The engine's destination rectangle: the whole picture of the current mode.
     virtual void targetWholeModePicture() = 0;
     // The oldest dated pictures of `folder` deleted while more than `keep` are there, at

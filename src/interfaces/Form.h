@@ -1,12 +1,18 @@
 #pragma once
-// The hub the rooms hold instead of the main window: the window's controls by their
-// designer names (FormControls), the window's own services, its other windows, and each
-// room's interface. shell::FormMain implements it and wires the rooms in; a room's code
+// The hub the rooms hold instead of the main window: the window's own services, its other
+// windows, and each room's interface. A room's own controls come to it as its own set (the
+// engine's EngineControls, the strip's StripsControls); the canvas, the text tools, the
+// intake and the contact room still find theirs here, among the window's controls by
+// their designer names (FormControls), until each has its own set too. shell::FormMain implements it and wires the rooms in; a room's code
 // keeps its spelling: form.canvas().endCurrentTool() reaches the canvas through
 // CanvasRoom. (FormMain's own accessors of the same names give the shell the concrete
 // controllers.)
 
 #include "interfaces/FormControls.h"
+
+#include <QImage>
+
+#include <optional>
 
 class QWidget;
 
@@ -40,6 +46,9 @@ public:
     // The window's scrolled view moved so that `control` shows, the whole of it as far as
     // the view holds it.
     virtual void showInView(QWidget& control) = 0;
+    // The picture a thumbnail shows (a strip slot, a recent picture, a browser thumbnail or
+    // the mug shot) by its drag-source code; nothing for a code that names none.
+    virtual std::optional<QImage> thumbnailPicture(int code) const = 0;
 
     // The other windows. Touching one loads it (hidden) when it is not loaded yet.
     virtual engine::FormRXfloat& formRXfloat() = 0;

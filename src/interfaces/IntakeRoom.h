@@ -36,6 +36,10 @@ public:
     virtual void toggleAdjustPanel() = 0;
     // The panel and the adjusted picture over the screen hidden, nothing else changed.
     virtual void closeAdjustPanel() = 0;
+    // The picture-adjust panel is open.
+    virtual bool adjustPanelOpen() const = 0;
+    // The picture the browser's trash can shows.
+    virtual QImage trashCanPicture() const = 0;
     virtual void placeAdjustPanel() = 0;
     virtual void startAdjusting(const QImage& picture) = 0;
     virtual void Command38_Click() = 0; // "Accept "
@@ -54,6 +58,8 @@ public:
     virtual void showBrowserThumbnailsAsFill(const QPixmap& fillCursor) = 0;
     // Fits the intake buffer's picture (a file dropped from the desktop) into Picture2.
     virtual void olepicturesize() = 0;
+    // What the last fit made, as it shows.
+    virtual QImage fittedPicture() const = 0;
     // The work picture put on the TX screen by its shape and committed.
     virtual void picturecorrectaspect() = 0;
     // The hidden file list (File2) is the intake's: the strip reads its category's folder

@@ -24,6 +24,7 @@ public:
     // nothing.
     enum class Tab { RxFull = 0, Tx = 1, RxTrue = 2 };
     virtual void showTab(Tab tab) = 0;
+    virtual Tab shownTab() const = 0;
 
 protected:
     ~ShellRoom() = default;

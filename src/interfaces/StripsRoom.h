@@ -16,6 +16,8 @@ public:
     // "Camera", Option11 "RX Pictures", Option12 "TX Pictures").
     enum class Category { Favorites, Camera, RxPictures, TxPictures };
     virtual Category category() const = 0;
+    // The strip shows its first page, the newest pictures.
+    virtual bool onFirstPage() const = 0;
     // The seven slots loaded again for the category and page shown.
     virtual void reloadStrip() = 0;
     // Back to the page with the newest pictures.

@@ -15,6 +15,8 @@ public:
     // The editing mode of the text element entered, as "Text" does: what the other modes
     // left pending goes and the text tools' frame is highlighted.
     virtual void enterTextMode() = 0;
+    // The Text mode is the editing mode chosen.
+    virtual bool inTextMode() const = 0;
     // The Text mode's button is the text tools' to write: set off as another mode comes
     // on (no handler runs); chosen as a handler's assignment does (its click runs only
     // when it was not set); its back colour that of the current mode or of one that is off.
@@ -89,6 +91,8 @@ public:
         virtual void endListing() = 0;
     };
     virtual std::unique_ptr<TextBoxLoan> lendTextBox() = 0;
+    // The keyboard back to the text box, as most tools leave it when they end.
+    virtual void focusTextBox() = 0;
     // The line step of the last print in pixels; setting it sets the size bar's copy too.
     virtual double textLineStep() const = 0;
     virtual void setTextLineStep(double step) = 0;

@@ -1,5 +1,6 @@
 #include "media/FrmMain.h"
 
+#include "interfaces/CanvasRoom.h"
 #include "interfaces/Form.h"
 #include "interfaces/ShellRoom.h"
 #include "media/FrmSelectFile.h"
@@ -312,7 +313,7 @@ void FrmMain::CmdOpen_Click(int index)
     }
     QString result;
     steps.step(QStringLiteral("open"), [&] {
-        result = mm().MciOpenDevice(platform::hWnd(form_.Picture1), alias, path, type);
+        result = mm().MciOpenDevice(form_.canvas().txScreenWindowHandle(), alias, path, type);
         report(result);
     });
     if (result != NoErrors)
@@ -352,7 +353,7 @@ void FrmMain::CmdResize_Click(int index)
     const QString alias = MovieAlias(index);
     int left = boxNumber(txtLeft->text()), top = boxNumber(TxtTop->text());
     int width = boxNumber(txtWidth->text()), height = boxNumber(TxtHeight->text());
-    const QString result = mm().MciPutWindow(platform::hWnd(form_.Picture1), alias, left, top, width, height);
+    const QString result = mm().MciPutWindow(form_.canvas().txScreenWindowHandle(), alias, left, top, width, height);
     report(result);
     if (result != NoErrors)
         return;

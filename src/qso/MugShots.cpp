@@ -154,7 +154,7 @@ void Qso::Image7_MouseDown(int button, int, double, double)
         return;
     if (button == 2) {
         f.intake().ShowZoom();
-    } else if (button == 1 && f.Frame9->isHidden()) {
+    } else if (button == 1 && !f.intake().adjustPanelOpen()) {
         f.Image7->setDragIcon(platform::dragIcon(platform::DragIcon::Carry));
         f.Image7->Drag(platform::vbBeginDrag);
     }

@@ -66,11 +66,11 @@ bool Qso::makingHeader() const
 bool Qso::headerToolsRefused()
 {
     interfaces::Form& form = form_;
-    if (!form.Frame9->isHidden()) {
-        form.Text1->setFocus();
+    if (form.intake().adjustPanelOpen()) {
+        form.text().focusTextBox();
         return true;
     }
-    if (!form.Option1->value()) {
+    if (!form.text().inTextMode()) {
         form.ui().msgBox(QStringLiteral("Must be in TEXT mode"), platform::vbOKOnly);
         return true;
     }
@@ -180,7 +180,7 @@ void Qso::Command36_Click()
     form.makeheader16->setChecked(false);
     form.Picture1->setFontSize(26);
     form.canvas().setDraggedHeaderBox(0);
-    form.Text1->setFocus();
+    form.text().focusTextBox();
 }
 
 void Qso::Command35_Click() { headerLoadButton(true); }
@@ -209,7 +209,7 @@ void Qso::headerLoadButton(bool large)
     Command36_Click();
     if (form.Command20->text() == QLatin1String("Exit Pic"))
         form.intake().Command20_Click();
-    form.Text1->setFocus();
+    form.text().focusTextBox();
     placeHeaderPanel(200, large ? 224 : 248, large);
     if (own->text() == (large ? kLoadLarge : kLoadSmall)) {
         form.Frame7->show();
@@ -295,7 +295,7 @@ void Qso::headercolor()
 
 void Qso::Text3_MouseDown(int, int, double, double)
 {
-    if (!form_.Option1->value())
+    if (!form_.text().inTextMode())
         return;
     form_.canvas().setDragSource(interfaces::dragCallSign);
     platform::DragManager::instance().begin(form_.Text3);
@@ -343,7 +343,7 @@ void Qso::headerBoxDragDrop(int number)
     auto& canvas = form.canvas();
     if (!makingHeader()) {
         canvas.setDraggedHeaderBox(0);
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
     if (canvas.dragSourceCode() != interfaces::dragTxPicture || canvas.draggedHeaderBox() > 0)
@@ -361,7 +361,7 @@ void Qso::headerBoxDragOver(int /*number*/, int state)
 {
     interfaces::Form& form = form_;
     if (!makingHeader()) {
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
     if (form.canvas().dragSourceCode() != interfaces::dragTxPicture)

@@ -93,7 +93,7 @@ void Qso::Label54_Click()
     f.Text15->setText(f.Text3->text());
     f.Frame5->show();
     f.Frame5->raise();
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 }
 
 void Qso::Text15_Change()
@@ -157,7 +157,7 @@ void Qso::qslBlock()
     text.setTextBackground(0);
     text.setTextOutline(1);
     platform::doEvents();
-    f.Text1->setFocus();
+    f.text().focusTextBox();
 
     // The report's three blanks set the band text apart; a second block adds none.
     if (!f.Text10->text().endsWith(QLatin1String("   ")))

@@ -121,11 +121,11 @@ FormMain::FormMain(platform::Ui& ui, QWidget* parent) : QMainWindow(parent), ui_
     buildControls();
 
     shell_ = std::make_unique<Shell>(*this);
-    engine_ = std::make_unique<::engine::EngineControl>(*this);
+    engine_ = std::make_unique<::engine::EngineControl>(*this, engineControls());
     canvas_ = std::make_unique<::canvas::TxCanvas>(*this);
     text_ = std::make_unique<::text::TextTools>(*this);
     intake_ = std::make_unique<::intake::Intake>(*this);
-    strips_ = std::make_unique<::strips::Strips>(*this);
+    strips_ = std::make_unique<::strips::Strips>(*this, stripsControls());
     qso_ = std::make_unique<::qso::Qso>(*this);
     capture_ = std::make_unique<::capture::Capture>(*this);
     media_ = std::make_unique<::media::Media>(*this);
@@ -176,7 +176,7 @@ FormSetup& FormMain::formSetup()
 ::engine::FormRXfloat& FormMain::formRXfloat()
 {
     if (!formRXfloat_)
-        formRXfloat_ = std::make_unique<::engine::FormRXfloat>(*this);
+        formRXfloat_ = std::make_unique<::engine::FormRXfloat>(*this, engineControls());
     return *formRXfloat_;
 }
 ::intake::FormCrop& FormMain::formCrop()

@@ -6,6 +6,8 @@
 // names, give the shell the concrete controllers.
 
 #include "interfaces/Form.h"
+#include "interfaces/EngineControls.h"
+#include "interfaces/StripsControls.h"
 
 #include <QMainWindow>
 
@@ -80,6 +82,10 @@ public:
     // The whole of a control in the window's view, as far as the view holds it: a control
     // larger than the view shows from its top-left corner.
     void showInView(QWidget& control) override;
+    std::optional<QImage> thumbnailPicture(int code) const override;
+    // Each room's own controls, as the window hands them to it.
+    interfaces::StripsControls stripsControls() const;
+    interfaces::EngineControls engineControls() const;
 
     // Prints the TX picture on one page of the printer chosen in the printer dialog,
     // 11485 x 9372 twips at the page's top-left corner; a cancelled dialog prints nothing.

@@ -6,6 +6,7 @@
 #include "shell/FormMain.h"
 
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/ImageBox.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/widgets/ScreenFit.h"
 
@@ -61,6 +62,13 @@ void FormMain::showInView(QWidget& panel)
     const QRect place(panel.mapTo(scroll_->widget(), QPoint(0, 0)), panel.size());
     scroll_->ensureVisible(place.center().x(), place.center().y(), place.width() / 2 + 1, place.height() / 2 + 1);
     scroll_->ensureVisible(place.left(), place.top(), 0, 0);
+}
+
+std::optional<QImage> FormMain::thumbnailPicture(int code) const
+{
+    if (const platform::ImageBox* thumbnail = thumbnailFor(code))
+        return thumbnail->Picture();
+    return std::nullopt;
 }
 
 // Over the text type row and the text box, as wide as the screens above them.

@@ -20,6 +20,61 @@
 
 namespace shell {
 
+interfaces::EngineControls FormMain::engineControls() const
+{
+    interfaces::EngineControls c;
+    c.SSTab1 = SSTab1;
+    c.Picture18 = Picture18;
+    c.Picture22 = Picture22;
+    c.Picture19 = Picture19;
+    c.Line1 = Line1;
+    c.Line2 = Line2;
+    c.Picture15 = Picture15;
+    c.Picture16 = Picture16;
+    c.Picture17 = Picture17;
+    c.Command3 = Command3;
+    c.Command1 = Command1;
+    c.Command7 = Command7;
+    c.Command45 = Command45;
+    c.Command11 = Command11;
+    c.Command48 = Command48;
+    c.Combo2 = Combo2;
+    c.Label37 = Label37;
+    c.Label56 = Label56;
+    c.Check1 = Check1;
+    c.Check4 = Check4;
+    c.Check7 = Check7;
+    c.Check8 = Check8;
+    c.Check11 = Check11;
+    c.Check12 = Check12;
+    c.Check25 = Check25;
+    return c;
+}
+
+interfaces::StripsControls FormMain::stripsControls() const
+{
+    interfaces::StripsControls c;
+    c.Image2 = Image2;
+    c.Image3 = Image3;
+    c.Image4 = Image4;
+    c.Image5 = Image5;
+    c.Image21 = Image21;
+    c.Image22 = Image22;
+    c.Image23 = Image23;
+    c.Image12 = Image12;
+    c.Image17 = Image17;
+    c.Image18 = Image18;
+    c.Image19 = Image19;
+    c.Option9 = Option9;
+    c.Option10 = Option10;
+    c.Option11 = Option11;
+    c.Option12 = Option12;
+    c.HScroll2 = HScroll2;
+    c.Text5 = Text5;
+    c.Image24 = Image24;
+    return c;
+}
+
 namespace {
 
 constexpr int TrashSide = 32;

@@ -212,6 +212,8 @@ int Shell::keyAscii(const QKeyEvent& event)
 
 void Shell::showTab(Tab tab) { form_.SSTab1->setCurrentIndex(int(tab)); }
 
+Shell::Tab Shell::shownTab() const { return Tab(form_.SSTab1->currentIndex()); }
+
 QPoint Shell::browserPanelPlace() const
 {
     return QPoint(int(std::lround(browserPanelLeft_)), int(std::lround(browserPanelTop_)));

@@ -47,7 +47,10 @@ int stripSlotOf(int code)
     return 0;
 }
 
-Strips::Strips(interfaces::Form& form) : QObject(nullptr), form_(form) {}
+Strips::Strips(interfaces::Form& form, const interfaces::StripsControls& controls)
+    : QObject(nullptr), form_(form), c_(controls)
+{
+}
 
 QString Strips::stripSlotPath(int k) const
 {
@@ -72,25 +75,25 @@ void Strips::showStoredPictures(platform::StepRunner& steps)
         if (const QImage picture = storedPicture(element); !picture.isNull())
             steps.step(control->objectName(), [&] { control->setPicture(picture); });
     };
-    show(form.Image2, 1);
-    show(form.Image3, 2);
-    show(form.Image5, 3);
-    show(form.Image4, 4);
-    show(form.Image12, 35);
-    show(form.Image17, 36);
-    show(form.Image18, 37);
-    show(form.Image19, 38);
+    show(c_.Image2, 1);
+    show(c_.Image3, 2);
+    show(c_.Image5, 3);
+    show(c_.Image4, 4);
+    show(c_.Image12, 35);
+    show(c_.Image17, 36);
+    show(c_.Image18, 37);
+    show(c_.Image19, 38);
 }
 
 // ---------------------------------------------------------------- categories and pages
 
 Strips::Category Strips::category() const
 {
-    if (form_.Option10->value())
+    if (c_.Option10->value())
         return Category::Camera;
-    if (form_.Option11->value())
+    if (c_.Option11->value())
         return Category::RxPictures;
-    if (form_.Option12->value())
+    if (c_.Option12->value())
         return Category::TxPictures;
     return Category::Favorites;
 }
@@ -103,7 +106,7 @@ Strips::Category Strips::category() const
 void Strips::chooseCategory(int page, int maximum, bool countFirst)
 {
     interfaces::Form& form = form_;
-    platform::ScrollBar& bar = *form.HScroll2;
+    platform::ScrollBar& bar = *c_.HScroll2;
     platform::StepRunner steps(QStringLiteral("strip category"));
     // There is always a first page: a count below it would move the minimum.
     auto count = [&] { bar.setMaximum(std::max(maximum, bar.minimum())); };
@@ -121,7 +124,7 @@ void Strips::chooseCategory(int page, int maximum, bool countFirst)
         steps.step(QStringLiteral("Value"), setPage);
         steps.step(QStringLiteral("Max"), count);
     }
-    steps.step(QStringLiteral("Text5"), [&] { form.Text5->setText(QString::number(bar.value())); });
+    steps.step(QStringLiteral("Text5"), [&] { c_.Text5->setText(QString::number(bar.value())); });
     steps.step(QStringLiteral("reloadStrip"), [&] { reloadStrip(); });
 }
 
@@ -130,18 +133,20 @@ void Strips::Option10_Click() { chooseCategory(stripPages_[2], kFavouritePages, 
 void Strips::Option11_Click() { chooseCategory(stripPages_[3], stripPages_[0], true); }
 void Strips::Option12_Click() { chooseCategory(stripPages_[4], kFavouritePages, false); }
 
+bool Strips::onFirstPage() const { return c_.HScroll2->value() == 1; }
+
 void Strips::HScroll2_Change()
 {
     interfaces::Form& form = form_;
-    const int page = form.HScroll2->value();
+    const int page = c_.HScroll2->value();
     if (category() == Category::Favorites) {
         // No favourite is deleted through the trash can: it is off while they are shown.
-        form.Image24->hide();
-        form.Text5->setText(QString::number(page));
+        c_.Image24->hide();
+        c_.Text5->setText(QString::number(page));
         stripPages_[1] = page;
         if (page >= 1 && page <= kFavouritePages)
             for (int k = 1; k <= 7; ++k)
-                form.thumbnailFor(stripSlotCode(k))->setPicture(favouritePictures_[kFavouritePage[page - 1][k - 1]]);
+                c_.slot(stripSlotCode(k))->setPicture(favouritePictures_[kFavouritePage[page - 1][k - 1]]);
         return;
     }
     switch (category()) {
@@ -150,27 +155,27 @@ void Strips::HScroll2_Change()
     case Category::TxPictures: stripPages_[4] = page; break;
     case Category::Favorites: break;
     }
-    form.Text5->setText(QString::number(page));
+    c_.Text5->setText(QString::number(page));
     reloadStrip();
 }
 
 void Strips::HScroll2_GotFocus()
 {
     HScroll2_Change();
-    form_.Text1->setFocus();
+    form_.text().focusTextBox();
 }
 
 void Strips::shiftRecentRow(const QImage& newest)
 {
-    form_.Image19->setPicture(form_.Image18->Picture());
-    form_.Image18->setPicture(form_.Image17->Picture());
-    form_.Image17->setPicture(form_.Image12->Picture());
-    form_.Image12->setPicture(newest);
+    c_.Image19->setPicture(c_.Image18->Picture());
+    c_.Image18->setPicture(c_.Image17->Picture());
+    c_.Image17->setPicture(c_.Image12->Picture());
+    c_.Image12->setPicture(newest);
 }
 
 void Strips::stripToPageOne()
 {
-    form_.HScroll2->setValue(1);
+    c_.HScroll2->setValue(1);
 }
 
 QString Strips::categoryFolder(Category category) const
@@ -191,16 +196,16 @@ void Strips::reloadStrip()
 {
     interfaces::Form& form = form_;
     platform::StepRunner steps(QStringLiteral("reloadStrip"));
-    steps.step(QStringLiteral("focus"), [&] { form.Text1->setFocus(); });
+    steps.step(QStringLiteral("focus"), [&] { form.text().focusTextBox(); });
     const Category shown = category();
     if (shown == Category::Favorites) {
-        form.Image24->hide();
+        c_.Image24->hide();
         HScroll2_Change();
         return;
     }
-    if (!form.Frame9->isHidden())
+    if (form.intake().adjustPanelOpen())
         return;
-    form.Image24->show();
+    c_.Image24->show();
     steps.step(QStringLiteral("prepare buffer"), [&] { form.intake().emptyAdjustResult(); });
     // The sent pictures and the camera frames live in the application folder, which the
     // file dialogs then start from; the auto-save folder leaves them where they were.
@@ -211,12 +216,12 @@ void Strips::reloadStrip()
     // A folder that cannot be listed shows nothing, not the folder listed before.
     const bool listed = steps.step(QStringLiteral("File2"), [&] { files = intake.listFolder(categoryFolder(shown)); });
     for (int k = 1; k <= 7; ++k) {
-        form.thumbnailFor(stripSlotCode(k))->setPicture(QImage());
+        c_.slot(stripSlotCode(k))->setPicture(QImage());
         stripSlotPath_[k].clear();
     }
     if (!listed)
         return;
-    const int page = form.HScroll2->value();
+    const int page = c_.HScroll2->value();
     for (int k = 1; k <= 7; ++k) {
         const int count = int(files.size());
         const int i = (count - k) - (page - 1) * 7;
@@ -225,7 +230,7 @@ void Strips::reloadStrip()
         const QString path = files.at(i);
         // A file that is no picture leaves its slot empty; the ones after it keep their places.
         steps.step(QFileInfo(path).fileName(), [&] {
-            form.thumbnailFor(stripSlotCode(k))->setPicture(platform::LoadPicture(path));
+            c_.slot(stripSlotCode(k))->setPicture(platform::LoadPicture(path));
         });
         stripSlotPath_[k] = path;
         // Listed again before the next slot: a file that came meanwhile counts.
@@ -237,10 +242,10 @@ void Strips::shiftStripSlots(const QImage& picture, const QString& path)
 {
     interfaces::Form& form = form_;
     for (int k = 7; k >= 2; --k) {
-        form.thumbnailFor(stripSlotCode(k))->setPicture(form.thumbnailFor(stripSlotCode(k - 1))->Picture());
+        c_.slot(stripSlotCode(k))->setPicture(c_.slot(stripSlotCode(k - 1))->Picture());
         stripSlotPath_[k] = stripSlotPath_[k - 1];
     }
-    form.thumbnailFor(stripSlotCode(1))->setPicture(picture);
+    c_.slot(stripSlotCode(1))->setPicture(picture);
     stripSlotPath_[1] = path;
 }
 
@@ -248,13 +253,13 @@ void Strips::storeFavouritesPage()
 {
     interfaces::Form& form = form_;
     if (category() != Category::Favorites) {
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
-    const int page = form.HScroll2->value();
+    const int page = c_.HScroll2->value();
     if (page >= 1 && page <= kFavouritePages)
         for (int k = 1; k <= 7; ++k)
-            favouritePictures_[kFavouritePage[page - 1][k - 1]] = form.thumbnailFor(stripSlotCode(k))->Picture();
+            favouritePictures_[kFavouritePage[page - 1][k - 1]] = c_.slot(stripSlotCode(k))->Picture();
     HScroll2_Change();
     form.canvas().setDragSource(interfaces::dragNone);
 }
@@ -263,8 +268,7 @@ void Strips::storeFavouritesPage()
 
 void Strips::stripSlotMouseDown(int code, int button)
 {
-    if (interfaces::isOn(form_.Label38))
-        form_.canvas().Label38_Click();
+    form_.canvas().colourFillOff();
     slotMouseDown(code, button);
 }
 
@@ -273,9 +277,9 @@ void Strips::recentSlotMouseDown(int code, int button) { slotMouseDown(code, but
 // An empty slot, or any slot while the picture-adjust panel is open, refuses the press.
 void Strips::slotMouseDown(int code, int button)
 {
-    platform::ImageBox* slot = form_.thumbnailFor(code);
-    if (!slot || !slot->hasPicture() || !form_.Frame9->isHidden()) {
-        form_.Text1->setFocus();
+    platform::ImageBox* slot = c_.slot(code);
+    if (!slot || !slot->hasPicture() || form_.intake().adjustPanelOpen()) {
+        form_.text().focusTextBox();
         return;
     }
     auto& canvas = form_.canvas();
@@ -300,7 +304,7 @@ bool Strips::showPictureDragTaken(int code, bool taken)
     else if (code == interfaces::dragMugShot)
         form_.qso().showMugShotDragTaken(taken);
     else if (interfaces::isStripSlot(code) || interfaces::isRecentPicture(code))
-        form_.thumbnailFor(code)->setDragIcon(platform::takenIcon(taken));
+        c_.slot(code)->setDragIcon(platform::takenIcon(taken));
     else
         return false;
     return true;
@@ -325,7 +329,7 @@ void Strips::iconoff()
 void Strips::showStripSlotsAsFill(const QPixmap& fillCursor)
 {
     for (int k = 1; k <= 7; ++k)
-        form_.thumbnailFor(stripSlotCode(k))->setDragIcon(fillCursor);
+        c_.slot(stripSlotCode(k))->setDragIcon(fillCursor);
 }
 
 // ---------------------------------------------------------------- the slots as drop targets
@@ -340,7 +344,7 @@ void Strips::stripSlotDragOver(int code, int state)
         // A slot over itself is not taken; iconon gives the drop cursor to exactly the
         // pictures a slot takes.
         if (form_.canvas().dragSourceCode() == code)
-            form_.thumbnailFor(code)->setDragIcon(platform::dragIcon(platform::DragIcon::Carry));
+            c_.slot(code)->setDragIcon(platform::dragIcon(platform::DragIcon::Carry));
         else
             iconon();
     }
@@ -356,20 +360,24 @@ void Strips::stripSlotDragDrop(int code)
         return;
     if (canvas.draggedHeaderBox() != 0) {
         canvas.setDraggedHeaderBox(0);
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
     if (category() != Category::Favorites)
         return;
+    // The TX picture as it shows, or the picture of another thumbnail.
     const int source = canvas.dragSourceCode();
-    const platform::ImageBox* sourceSlot = source == code ? nullptr : form.thumbnailFor(source);
-    if (source != interfaces::dragTxPicture && !sourceSlot) {
-        form.Text1->setFocus();
+    std::optional<QImage> picture;
+    if (source == interfaces::dragTxPicture)
+        picture = canvas.txScreenShown();
+    else if (source != code)
+        picture = form.thumbnailPicture(source);
+    if (!picture) {
+        form.text().focusTextBox();
         return;
     }
-    form.thumbnailFor(code)->setPicture(source == interfaces::dragTxPicture ? form.Picture1->Image()
-                                                                        : sourceSlot->Picture());
-    form.Text1->setFocus();
+    c_.slot(code)->setPicture(*picture);
+    form.text().focusTextBox();
     storeFavouritesPage();
 }
 
@@ -390,14 +398,14 @@ void Strips::stripSlotOLEDragDrop(int code, const QStringList& files)
         return;
     }
     intake.olepicturesize();
-    form.thumbnailFor(code)->setPicture(form.Picture2->Image());
+    c_.slot(code)->setPicture(intake.fittedPicture());
     stripSlotPath_[stripSlotOf(code)].clear();
     storeFavouritesPage();
 }
 
 // ---------------------------------------------------------------- the trash can
 
-void Strips::setTrashCanPicture(const QImage& picture) { form_.Image24->setPicture(picture); }
+void Strips::setTrashCanPicture(const QImage& picture) { c_.Image24->setPicture(picture); }
 
 void Strips::Image24_DragOver(int state)
 {
@@ -422,19 +430,19 @@ void Strips::Image24_DragDrop()
     interfaces::Form& form = form_;
     const int k = stripSlotOf(form.canvas().dragSourceCode());
     // Off (the favourites shown) it takes no drop.
-    if (k == 0 || form.Image24->isHidden())
+    if (k == 0 || c_.Image24->isHidden())
         return;
     const QString path = stripSlotPath_[k];
     if (path.isEmpty())
         return;
     if (!platform::moveToTrash(path)) {
         form.ui().msgBox(QStringLiteral("Cannot Delete this file!"), platform::vbOKOnly);
-        form.Text1->setFocus();
+        form.text().focusTextBox();
         return;
     }
     stripSlotPath_[k].clear();
     reloadStrip();
-    form.Text1->setFocus();
+    form.text().focusTextBox();
 }
 
 } // namespace strips

@@ -1,6 +1,7 @@
 #pragma once
 // The thumbnail strip's controller: TX, RX and camera pictures, favourites, the recent row.
 
+#include "interfaces/StripsControls.h"
 #include "interfaces/StripsRoom.h"
 
 #include <QImage>
@@ -30,10 +31,11 @@ int stripSlotOf(int code);
 class Strips : public QObject, public interfaces::StripsRoom {
     Q_OBJECT
 public:
-    explicit Strips(interfaces::Form& form);
+    Strips(interfaces::Form& form, const interfaces::StripsControls& controls);
 
     // What the strip shows (StripsRoom::Category).
     Category category() const override;
+    bool onFirstPage() const override;
     void Option9_Click();
     void Option10_Click();
     void Option11_Click();
@@ -100,6 +102,7 @@ private:
     void chooseCategory(int page, int maximum, bool countFirst);
     QString categoryFolder(Category category) const;
     interfaces::Form& form_;
+    const interfaces::StripsControls c_;
     // Indexed as lastPage and rxPageCount say: 0 the RX pages' count, then by category.
     int stripPages_[5] = {0, 0, 0, 0, 0};
     // The file each slot of a file category shows (slot 1 to 7; "" for none).

@@ -100,6 +100,8 @@ void TextTools::enterTextMode()
     chooseTextMode();
 }
 
+bool TextTools::inTextMode() const { return form_.Option1->value(); }
+
 void TextTools::leaveTextMode() { form_.Option1->setValue(false); }
 
 void TextTools::chooseTextMode() { interfaces::CanvasRoom::select(form_.Option1); }
@@ -177,11 +179,13 @@ public:
     {
         listing_ = true;
         platform::TextBox* box = box_;
+        interfaces::Form& form = form_;
         box->setText(QString());
         QFont font = box->font();
         font.setFamily(kListingFace);
         font.setPointSizeF(kListingFontSize);
         box->setFont(font);
+        form.showInView(*box);
     }
 
     void setListing(const QString& text) override
@@ -217,6 +221,8 @@ private:
 };
 
 } // namespace
+
+void TextTools::focusTextBox() { form_.Text1->setFocus(); }
 
 std::unique_ptr<interfaces::TextRoom::TextBoxLoan> TextTools::lendTextBox()
 {

@@ -23,6 +23,7 @@ public:
     // striped or graduated text pending again over the picture as it is, highlights the
     // text tools' frame. While "Overlay RX>TX" is on it enters Draw mode instead.
     void enterTextMode() override;
+    bool inTextMode() const override;
     void Option1_Click(); // "Text": enters the Text mode
     void Option1_MouseUp(int button, int shift, double x, double y); // Pattern Fill shown off
     void leaveTextMode() override;
@@ -75,6 +76,7 @@ public:
     void Text2_MouseUp(int button, int shift, double x, double y);
     // The text box as the contact log's listing (TextRoom).
     std::unique_ptr<TextBoxLoan> lendTextBox() override;
+    void focusTextBox() override;
 
     // Prints the text element (textToDraw, or selectedText when there is one) on the TX
     // screen at textX / textY: up to 20 lines, each turned by textAngle and stepped along

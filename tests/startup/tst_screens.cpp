@@ -166,10 +166,17 @@ private slots:
         QVERIFY(!form.Frame5->isVisible());
         QCOMPARE(form.size(), window);
 
-        // The log view's listing takes the text box's room.
+        // The log view's listing takes the text box's room, and shows in view wherever the
+        // window was scrolled to reach the call-sign box.
+        scroll->horizontalScrollBar()->setValue(scroll->horizontalScrollBar()->maximum());
+        scroll->verticalScrollBar()->setValue(0);
+        form.Text3->setText(QStringLiteral("Q1XYZ"));
         emit form.Label48->Click();
         QCOMPARE(content->minimumSizeHint(), layout);
+        QVERIFY(form.Text1->text().startsWith(QStringLiteral("Matches for:-    Q1XYZ")));
+        QVERIFY(inViewAsFarAsItFits(scroll, form.Text1));
         emit form.Label48->Click();
+        form.Text3->setText(QString());
 
         // "Load Pic": the browser opens in view, clear of the screens, the fit modes, the
         // waterfall, SET, OOPS!!, Undo, the adjust button, and the strip with its pager.
