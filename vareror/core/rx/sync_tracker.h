@@ -36,6 +36,7 @@ public:
     // The signal-to-noise ratio (dB in 3 kHz) measured on the header: in noise the sync's end
     // is fitted on the decision band's samples, where noise does not move it.
     void setSnr(double snrDb) { snrDb_ = snrDb; }
+    double snrDb() const { return snrDb_; }
     // The start found some other way (AVT 90's header, Force RX's phase search).
     void setStart(double firstSync);
 
@@ -177,6 +178,9 @@ private:
     // Where the sync pulse ends into its porch, from the decision band's samples, searched
     // within `reach` samples of `end`; false when the signal is not there.
     bool porchEdge(const SignalView &s, double end, int64_t reach, double &edge) const;
+    // Below 0 dB: the sync pulse's start in [c0, c1] found as the stretch where the most of the
+    // decision band's power is the sync's tone; `score` on the edge score's scale.
+    bool toneSearch(const SignalView &s, int64_t c0, int64_t c1, double &pos, double &score, bool &atEdge) const;
     int missRun_ = 0, lastGood_ = -1;
     int remeasureMiss_ = 0;
     bool remeasureFound_ = false;
