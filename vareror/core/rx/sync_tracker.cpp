@@ -162,7 +162,7 @@ bool SyncTracker::measure(const SignalView &s, double pred, double win, int accu
     };
     double pos, bs;
     const int64_t r = std::max<int64_t>(2, rate_.samples(0.8));
-    if (snrDb_ < kWeakFitSnrDb && !m.narrow && m.syncMs >= kToneSyncMs) {
+    if (findsByTone(m, snrDb_)) {
         // Below 0 dB the decision band's frequency is mostly noise's (the discriminator is
         // under its threshold), and a sync's edge scored on it reads as often in noise as on
         // the pulse: the pulse is found as a stretch of the sync's own tone instead (see
@@ -239,6 +239,11 @@ bool SyncTracker::measure(const SignalView &s, double pred, double win, int accu
     // (a pulse whose best place is the window's edge lies beyond it, and is not placed)
     out.found = bs >= need && !out.atEdge;
     return true;
+}
+
+bool SyncTracker::findsByTone(const ModeInfo &m, double snrDb)
+{
+    return snrDb < kWeakFitSnrDb && !m.narrow && m.syncMs >= kToneSyncMs;
 }
 
 bool SyncTracker::toneSearch(const SignalView &s, int64_t c0, int64_t c1, double &pos, double &score, bool &atEdge) const
@@ -366,7 +371,7 @@ void SyncTracker::record(int k, const SyncMeas &sm)
     // A pulse not found whose best place is the window's edge lies beyond it (the syncs after
     // a gap, late by more than the window): that is a miss, or the run of misses that has the
     // train looked for again would never grow.
-    if (sm.score < 0.6 || sm.atEdge) ++missRun_;
+    if (sm.score < kMissScore || sm.atEdge) ++missRun_;
     else {
         missRun_ = 0;
         lastGood_ = k;
@@ -392,7 +397,7 @@ void SyncTracker::forget(int from)
         // the last period before them with its pulse, as record() counts it
         lastGood_ = from - 1;
         while (m_->hasSync() && lastGood_ >= 0 &&
-               (sync_[size_t(lastGood_)].score < 0.6 || sync_[size_t(lastGood_)].atEdge))
+               (sync_[size_t(lastGood_)].score < kMissScore || sync_[size_t(lastGood_)].atEdge))
             --lastGood_;
     }
     missRun_ = from - 1 - lastGood_;

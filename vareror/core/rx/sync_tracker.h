@@ -40,6 +40,11 @@ public:
     // The start found some other way (AVT 90's header, Force RX's phase search).
     void setStart(double firstSync);
 
+    // Whether a picture of mode m whose leader read snrDb has its syncs found by their tone
+    // (below 0 dB, pulses of 8 ms and more) rather than by their edge.
+    static bool findsByTone(const ModeInfo &m, double snrDb);
+    // A sync scoring under this is a miss (see record).
+    static constexpr double kMissScore = 0.6;
     // Looks for period k's sync within `window` samples either side of `pred`.
     bool measure(const SignalView &s, double pred, double window, int accuracy, SyncMeas &out) const;
     void record(int k, const SyncMeas &m);
