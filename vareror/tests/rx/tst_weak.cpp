@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <random>
 #include <tuple>
 
 using namespace vareror::core;
@@ -18,6 +19,7 @@ private slots:
     void pictureEndsWithItsSignal();
     void picturesCutShort();
     void picturesBelowZeroDb();
+    void doubtfulWeakHeaders();
 };
 
 void WeakTest::weakPicturesRunToTheirEnd()
@@ -233,6 +235,36 @@ void WeakTest::picturesBelowZeroDb()
         QVERIFY2(f.mode == c.mode && f.lines == m.exposedHeight && dy == 0 && best >= 10 && std::fabs(f.slantPpm) < 300,
                  qPrintable(what + QString(": %1 lines of %2, %3 rows off, %4 dB, slant %5 ppm")
                                        .arg(f.lines).arg(m.exposedHeight).arg(dy).arg(best).arg(f.slantPpm)));
+    }
+}
+
+void WeakTest::doubtfulWeakHeaders()
+{
+    // A header below 0 dB whose start bit a 20 ms crash took out is held until its first line
+    // syncs are found; each of them had to come up to the mark, which a true pulse at -3 dB
+    // misses now and then, and these pictures were lost. The same header followed by noise
+    // alone still gives none.
+    const RgbImage big = loadPicture(pictures() + "photo_640x496.png");
+    for (const auto &[mode, snr, seed] : {std::tuple{6, -4.0, 703u}, std::tuple{6, -4.0, 704u}, std::tuple{3, -3.0, 706u},
+                                          std::tuple{3, -4.0, 705u}}) {
+        const ModeInfo &m = modeInfo(mode);
+        const RgbImage src = scaled(big, m.width, m.height);
+        const QString what = QString("%1 at %2 dB, seed %3").arg(m.name).arg(snr).arg(seed);
+        for (bool picture : {true, false}) {
+            auto a = transmission(mode, src, 11025);
+            if (!picture) std::fill(a.begin() + long((0.5 + m.headerMs() / 1000) * 11025), a.end(), 0.0f);
+            addNoise(a, 11025, snr, seed);
+            std::mt19937 gen(seed);
+            addBurst(a, 11025, size_t((0.5 + 0.615) * 11025), 20, 3.0, gen); // over the start bit
+            Receiver rx(11025);
+            const Run r = feed(rx, a, 4096);
+            const int lines = r.ends > 0 ? r.pictures.front().lines : 0;
+            if (picture)
+                QVERIFY2(r.ends == 1 && lines == m.exposedHeight,
+                         qPrintable(what + QString(": %1 pictures, %2 lines").arg(r.ends).arg(lines)));
+            else
+                QVERIFY2(lines == 0, qPrintable(what + QString(", header alone: %1 lines").arg(lines)));
+        }
     }
 }
 
