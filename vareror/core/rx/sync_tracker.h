@@ -36,7 +36,6 @@ public:
     // The signal-to-noise ratio (dB in 3 kHz) measured on the header: in noise the sync's end
     // is fitted on the decision band's samples, where noise does not move it.
     void setSnr(double snrDb) { snrDb_ = snrDb; }
-    double snrDb() const { return snrDb_; }
     // The start found some other way (AVT 90's header, Force RX's phase search).
     void setStart(double firstSync);
 
