@@ -5,14 +5,14 @@
 //   --quick: fewer modes, 1 minute of noise/silence and fewer runs; --only: one of files, modes,
 //   rates, noise, spread, conditions, echoes, overdrive, crashes, clicks, forced, headless, carriers
 //   (both carrier tables), band (the second alone), smoothing, drift, hum, phases, losses, false,
-//   slant, speed, process, jobs, memory; --modes: restrict the mode, noise, spread, conditions,
+//   slant, speed, process, jobs, memory, weak; --modes: restrict the mode, noise, spread, conditions,
 //   echoes, overdrive, carrier and hum tables to these modes (the noise table takes any mode); --seeds: the noise
 //   seeds of the noise, spread, conditions, echoes and hum tables (1-3 by default, the spread
 //   1-10; others hold out the figures a change was tuned on); --snrs: only these SNRs of the
 //   noise and spread tables (the spread's: 3 dB); --card, --photo, --other: only these of the
 //   noise tables, our test card's, the photo's and another sender's card's (all when none is
 //   given); --noise-smoothing: every table with noise smoothing on; --save DIR: keep the first noisy decode of each case as a PNG there (the echoes'
-//   clean decodes too).
+//   clean decodes too); --detail: the weak table's draws each on a line of their own.
 #include "encoder.h"
 #include "modes.h"
 #include "png_bytes.h"
@@ -354,6 +354,7 @@ struct Bench {
     bool quick = false;
     bool tables[3] = {false, false, false}; // noise tables named: test card, photo, another sender's card
     std::string saveDir;
+    bool detail = false; // the weak table: each draw on a line of its own
     std::vector<int> pick;
     std::vector<double> snrPick;
     unsigned seed0 = 1, seed1 = 3;
@@ -376,6 +377,7 @@ struct Bench {
     void staticCrashes();
     void leaderClicks();
     void forcedModes();
+    void weakSignals();
     void headlessInNoise();
     void steadyCarriers();
     void carriersAcrossTheBand();
@@ -408,6 +410,7 @@ void Bench::parse(int argc, char **argv, std::string &only)
         else if (!std::strcmp(argv[i], "--card")) tables[0] = true;
         else if (!std::strcmp(argv[i], "--photo")) tables[1] = true;
         else if (!std::strcmp(argv[i], "--other")) tables[2] = true;
+        else if (!std::strcmp(argv[i], "--detail")) detail = true;
         else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
         else if (!std::strcmp(argv[i], "--save") && i + 1 < argc) saveDir = argv[++i];
         else if (!std::strcmp(argv[i], "--modes") && i + 1 < argc) {
@@ -1796,6 +1799,118 @@ void Bench::carriersAcrossTheBand()
         }
 }
 
+// White noise drawn unlike addNoise's: another generator, each sample the sum of twelve even
+// draws (near enough Gaussian), at the same SNR in a 3 kHz band.
+void addOtherNoise(std::vector<float> &a, double rate, double snrDb, unsigned seed)
+{
+    std::ranlux24 gen(seed * 7919u + 17u);
+    std::uniform_real_distribution<double> u(-0.5, 0.5);
+    const double sigma = std::sqrt(0.125 / std::pow(10.0, snrDb / 10.0) * (rate / 2) / 3000.0);
+    for (auto &x : a) {
+        double v = 0;
+        for (int i = 0; i < 12; ++i) v += u(gen);
+        x += float(sigma * v);
+    }
+}
+
+// Where a decoded picture sits against its source: the shift (dx, dy) that fits it best.
+void bestShift(const RgbImage &decoded, const RgbImage &ref, int &dx, int &dy)
+{
+    const RgbImage d = scaled(decoded, ref.width, ref.height);
+    double best = -1;
+    for (int y = -3; y <= 3; ++y)
+        for (int x = -12; x <= 12; ++x) {
+            const double p = shiftedPsnr(d, ref, x, y);
+            if (p > best) { best = p; dx = x; dy = y; }
+        }
+}
+
+// Below 0 dB (white noise in 3 kHz, drawn by addOtherNoise, 2 s of it before the header and
+// after the picture): over each draw, is the picture found in its mode, whole (every line), in
+// place (where the clean decode of the same file puts it, within 2 pixels) and how well. Each
+// cell: draws with the picture found whole and in place, of all, then the lowest PSNR of any
+// draw (0: one lost); with the header read ("VIS") and with the mode forced ("forced": as
+// `--mode`, from the first line). Both pictures: another sender's test card and our photo.
+void Bench::weakSignals()
+{
+    std::vector<double> snrs = {-2, -3, -4, -5, -6};
+    if (!snrPick.empty()) snrs = snrPick;
+    std::vector<int> modes = {9, 6, 3, 15, 16};
+    if (!pick.empty()) modes = pick;
+    std::printf("\n== Weak signals (noise of another source, seeds %u-%u; whole and in place / draws, lowest aligned "
+                "PSNR dB)\n", seed0, seed1);
+    RxOptions o; // as vareror-wav decodes a file
+    o.rxBuffer = 1;
+    RxOptions forcedOpts = o;
+    forcedOpts.autoRestart = false;
+    auto run = [&](const std::vector<float> &a, int forceMode) {
+        Receiver rx(11025);
+        rx.setOptions(forceMode >= 0 ? forcedOpts : o);
+        rx.setDrawWhileArriving(false);
+        if (forceMode >= 0) rx.startScan(forceMode, Receiver::ForcedStart::FirstLine);
+        Result r;
+        for (size_t p = 0; p < a.size(); p += 4096) {
+            rx.process(a.data() + p, std::min<size_t>(4096, a.size() - p));
+            if ((rx.takeEvents() & RxEnded) && !r.found && rx.lastFinished().lines > 0) {
+                r.found = true;
+                r.mode = rx.lastFinished().mode;
+                r.lines = rx.lastFinished().lines;
+                r.pic = rx.lastFinished().picture;
+                r.slant = rx.lastFinished().slantPpm;
+                r.start = rx.lastFinished().startSeconds;
+            }
+        }
+        return r;
+    };
+    std::printf("%-10s %-6s %-6s", "mode", "pic", "");
+    for (double snr : snrs) std::printf(" %10.0f", snr);
+    std::printf("\n");
+    for (int m : modes)
+        for (int k = 0; k < 2; ++k) {
+            // (--card or --photo: only that one)
+            if (std::any_of(tables, tables + 3, [](bool t) { return t; }) && !tables[k]) continue;
+            const ModeInfo &mi = modeInfo(m);
+            const Sent sent = k == 0 ? otherSendersCard(m) : Sent{sourceFor(photo, mi)};
+            auto clean = sent.signal(m);
+            clean.insert(clean.begin(), size_t(1.5 * 11025), 0.0f);
+            clean.resize(clean.size() + size_t(0.5 * 11025), 0.0f);
+            const Result ref = run(clean, -1);
+            int rdx = 0, rdy = 0;
+            if (ref.found) bestShift(ref.pic, sent.picture, rdx, rdy);
+            for (int forced = 0; forced < 2; ++forced) {
+                std::printf("%-10s %-6s %-6s", mi.name, k == 0 ? "card" : "photo", forced ? "forced" : "VIS");
+                std::string lines;
+                for (double snr : snrs) {
+                    int good = 0;
+                    double low = 1e9;
+                    for (unsigned seed = seed0; seed <= seed1; ++seed) {
+                        auto a = clean;
+                        addOtherNoise(a, 11025, snr, seed);
+                        const Result r = run(a, forced ? m : -1);
+                        const double p = psnrIn(r, m, sent.picture);
+                        int dx = 0, dy = 0;
+                        if (p > 0) bestShift(r.pic, sent.picture, dx, dy);
+                        const bool whole = p > 0 && r.lines >= mi.height;
+                        const bool inPlace = p > 0 && dy == rdy && std::abs(dx - rdx) <= 2;
+                        good += whole && inPlace ? 1 : 0;
+                        low = std::min(low, p);
+                        if (detail) {
+                            char b[160];
+                            std::snprintf(b, sizeof b, "    %4.0f dB seed %u: %s lines %d/%d shift %d,%d (clean %d,%d) "
+                                          "start %+.1f ms slant %.0f ppm %.1f dB\n", snr, seed,
+                                          r.found ? modeInfo(r.mode).name : "none", r.lines, mi.height, dx, dy, rdx, rdy,
+                                          r.found ? 1000 * (r.start - ref.start) : 0.0, r.slant, p);
+                            lines += b;
+                        }
+                    }
+                    std::printf("   %d/%d %4.1f", good, seedCount, low);
+                }
+                std::printf("\n%s", lines.c_str());
+                std::fflush(stdout);
+            }
+        }
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -1814,6 +1929,7 @@ int main(int argc, char **argv)
     if (run("crashes")) bench.staticCrashes();
     if (run("clicks")) bench.leaderClicks();
     if (run("forced")) bench.forcedModes();
+    if (run("weak")) bench.weakSignals();
     if (run("headless")) bench.headlessInNoise();
     if (run("carriers")) bench.steadyCarriers();
     if (run("carriers") || run("band")) bench.carriersAcrossTheBand();

@@ -48,6 +48,9 @@ constexpr double kBroadReadPixelMs = 0.4;
 // ms after a doubtful header whose syncs (2 to 4 periods) must be found for it to hold (crashes).
 constexpr double kConfirmMs = 1200;
 int confirmPeriods(const ModeInfo &m) { return std::clamp(int(kConfirmMs / m.periodMs), 2, 4); }
+// Below 0 dB, the mean score those syncs found by their tone must reach (a found one reads 1 and more,
+// noise's best in a window under 0.5) (weak table).
+constexpr double kWeakConfirmScore = 1.0;
 // ms either side of where the folded train puts it that a forced picture's first sync is looked for (forced).
 constexpr double kFirstLineWindowMs = 5;
 // Share of its time at the tone a first sync with no step into it needs; noise reads under 0.2: in noise,
@@ -209,14 +212,20 @@ bool RxMachine::syncsFound(int mode, const VisEvent &e)
     probe.start(m, rate, firstSync, opts.afc ? e.leaderHz - kLeaderHz : 0.0, true);
     probe.setSnr(e.snrDb);
     const SignalView s = kept.view();
+    // Below 0 dB a true pulse found by its tone reads under the mark now and then (1.8 then
+    // 0.8 on a Scottie 1 header at -3 dB, whose picture was lost): there the syncs hold the
+    // header when none of them reads as a miss and together they read as found ones do.
+    const bool byTone = SyncTracker::findsByTone(m, e.snrDb);
+    double sum = 0;
     for (int k = 1; k <= confirmPeriods(m); ++k) {
         SyncMeas sm;
         probe.measure(s, probe.trackPos(k), std::max(10.0, m.syncMs) * rate.perMs, opts.syncAccuracy, sm);
-        if (!sm.found) return false;
+        if (!sm.found && !(byTone && sm.measured && sm.score >= SyncTracker::kMissScore && !sm.atEdge)) return false;
+        sum += sm.score;
         probe.record(k, sm);
         probe.refit(true, true, false);
     }
-    return true;
+    return !byTone || sum >= kWeakConfirmScore * confirmPeriods(m);
 }
 
 void RxMachine::startPicture(int mode, double firstSync, bool forced, double offset, double headerEnd,

@@ -29,6 +29,19 @@ constexpr double kFreeSlopeSpan = 32, kEarlyClockRange = 0.006;
 constexpr size_t kPriorSyncs = 6;
 // ms the header may place the first sync off in strong noise: at 0 dB mostly a few, now and then 12-13 (noise).
 constexpr double kHeaderTimingMs = 15;
+// dB (the leader's SNR) under which the line is fitted robustly until its syncs span kFreeSlopeSpan
+// periods (weak table).
+constexpr double kWeakFitSnrDb = 0;
+// Periods apart two syncs must be for their slope to count in such a fit: nearer, a few ms of noise in
+// either tilts it by thousands of ppm (weak table).
+constexpr double kSlopePairSpan = 8;
+// Hz: the decision band's width (850 .. 2350 Hz), which sets how much of noise's power adds up coherently.
+constexpr double kDecisionBandHz = 1500;
+// Below 0 dB the sync's tone is looked for in pulses of at least kToneSyncMs (Martin's 4.9 ms hold too
+// few samples against noise: its edge finds it better), counting from kToneFound times noise's share (weak table).
+constexpr double kToneSyncMs = 8, kToneFound = 5;
+// ms before the header's timing of the first sync its search begins (the stop bit's tone runs into it).
+constexpr double kStopBitReachMs = 3;
 // The sync's end is fitted on the decision band's samples from porches of 1 ms (Martin's 0.57 ms holds
 // too few), alone below 18 dB; the frequency track's edge, exact when clean, alone from 25 dB, where the
 // fit is moved by what the band smears into the porch; their mean weighed between (noise).
@@ -148,12 +161,25 @@ bool SyncTracker::measure(const SignalView &s, double pred, double win, int accu
         return true;
     };
     double pos, bs;
-    if (!search(true, int64_t(std::floor(pred - win)), int64_t(std::ceil(pred + win)), pos, bs, LaWide)) return false;
-    out.atEdge = edgeBest;
-    // The narrow band finds the pulse in noise; the picture band places its edge exactly.
-    double pos2, bs2;
     const int64_t r = std::max<int64_t>(2, rate_.samples(0.8));
-    if (search(false, int64_t(std::floor(pos)) - r, int64_t(std::ceil(pos)) + r, pos2, bs2, LaWide) && bs2 >= 1.2) pos = pos2;
+    if (findsByTone(m, snrDb_)) {
+        // Below 0 dB the decision band's frequency is mostly noise's (the discriminator is
+        // under its threshold), and a sync's edge scored on it reads as often in noise as on
+        // the pulse: the pulse is found as a stretch of the sync's own tone instead (see
+        // toneSearch), where its whole length adds up.
+        // (the first pulse follows the header's stop bit, of the same tone: it is looked for
+        // from where the header ends, a few ms either way)
+        int64_t c0 = int64_t(std::floor(pred - win));
+        if (headerPrior_ && pred < a0_ + 0.5 * bNom_) c0 = std::max(c0, int64_t(a0_ - kStopBitReachMs * perMs));
+        if (!toneSearch(s, c0, std::max(c0 + 1, int64_t(std::ceil(pred + win))), pos, bs, edgeBest)) return false;
+        out.atEdge = edgeBest;
+    } else {
+        if (!search(true, int64_t(std::floor(pred - win)), int64_t(std::ceil(pred + win)), pos, bs, LaWide)) return false;
+        out.atEdge = edgeBest;
+        // The narrow band finds the pulse in noise; the picture band places its edge exactly.
+        double pos2, bs2;
+        if (search(false, int64_t(std::floor(pos)) - r, int64_t(std::ceil(pos)) + r, pos2, bs2, LaWide) && bs2 >= 1.2) pos = pos2;
+    }
     // The edges scored on the frequency track, clipped to the sync's range, move in noise by
     // an amount set by the SNR and by the picture tone the band smears in beside them (a
     // black Scottie 1 at 5 dB came out 4 samples early, a white one 2 late). The end of the
@@ -212,6 +238,59 @@ bool SyncTracker::measure(const SignalView &s, double pred, double win, int accu
     const double need = accuracy <= 0 ? 0.8 : (accuracy == 1 ? 1.0 : 1.2);
     // (a pulse whose best place is the window's edge lies beyond it, and is not placed)
     out.found = bs >= need && !out.atEdge;
+    return true;
+}
+
+bool SyncTracker::findsByTone(const ModeInfo &m, double snrDb)
+{
+    return snrDb < kWeakFitSnrDb && !m.narrow && m.syncMs >= kToneSyncMs;
+}
+
+bool SyncTracker::toneSearch(const SignalView &s, int64_t c0, int64_t c1, double &pos, double &score, bool &atEdge) const
+{
+    // For each start e in [c0, c1], the share of the decision band's power over the pulse's
+    // length that its samples, turned back by the sync's tone, add up to coherently (the
+    // sender's oscillator runs on unbroken through the pulse): 1 for the tone alone, about
+    // rho / (1 + rho) for it at a band SNR of rho, and for noise alone about the band's
+    // share of the rate over the pulse's samples.
+    const ModeInfo &m = *m_;
+    const int64_t L = std::max<int64_t>(8, rate_.samples(m.syncMs * (track_.b > 0 ? track_.b / bNom_ : 1.0)));
+    const int64_t a = c0, b = c1 + L;
+    if (!s.has(a, b)) return false;
+    const double w = 2 * std::numbers::pi * (m.syncHz + offsetHz_) / rate_.hz;
+    std::vector<cdouble> &t = turned1_;
+    std::vector<double> &p = steps_;
+    t.assign(size_t(b - a + 1), 0);
+    p.assign(size_t(b - a + 1), 0);
+    cdouble ph = std::polar(1.0, -w * double(a));
+    const cdouble rot = std::polar(1.0, -w);
+    for (int64_t i = a; i < b; ++i, ph *= rot) {
+        const cdouble z(s.znAt(i));
+        t[size_t(i - a + 1)] = t[size_t(i - a)] + z * ph;
+        p[size_t(i - a + 1)] = p[size_t(i - a)] + std::norm(z);
+    }
+    auto share = [&](int64_t e) {
+        const double power = p[size_t(e + L - a)] - p[size_t(e - a)];
+        return power > 0 ? std::norm(t[size_t(e + L - a)] - t[size_t(e - a)]) / (double(L) * power) : 0.0;
+    };
+    int64_t best = c0;
+    double bs = -1;
+    for (int64_t e = c0; e <= c1; ++e) {
+        const double v = share(e);
+        if (v > bs) { bs = v; best = e; }
+    }
+    pos = double(best);
+    atEdge = best == c0 || best == c1;
+    if (best > c0 && best < c1) {
+        const double l = share(best - 1), h = share(best + 1), den = l - 2 * bs + h;
+        if (den < 0) pos += std::clamp(0.5 * (l - h) / den, -0.5, 0.5);
+    }
+    // On the edge score's scale, from how far the share stands above noise's (about the band's
+    // share of the rate over the pulse's samples, spread as an exponential): a pulse counts
+    // from kToneFound times noise's share (noise reaches it in under 2 % of its independent
+    // places), noise's own reads 0.
+    const double noise = rate_.hz / (kDecisionBandHz * double(L));
+    score = std::clamp((bs / noise - 1) / (kToneFound - 1), -2.0, 2.0);
     return true;
 }
 
@@ -309,7 +388,7 @@ void SyncTracker::record(int k, const SyncMeas &sm)
     // A pulse not found whose best place is the window's edge lies beyond it (the syncs after
     // a gap, late by more than the window): that is a miss, or the run of misses that has the
     // train looked for again would never grow.
-    if (sm.score < 0.6 || sm.atEdge) ++missRun_;
+    if (sm.score < kMissScore || sm.atEdge) ++missRun_;
     else {
         missRun_ = 0;
         lastGood_ = k;
@@ -335,7 +414,7 @@ void SyncTracker::forget(int from)
         // the last period before them with its pulse, as record() counts it
         lastGood_ = from - 1;
         while (m_->hasSync() && lastGood_ >= 0 &&
-               (sync_[size_t(lastGood_)].score < 0.6 || sync_[size_t(lastGood_)].atEdge))
+               (sync_[size_t(lastGood_)].score < kMissScore || sync_[size_t(lastGood_)].atEdge))
             --lastGood_;
     }
     missRun_ = from - 1 - lastGood_;
@@ -379,6 +458,24 @@ LineFit SyncTracker::compute(bool slopeFree, bool anchored, const LineFit &prev)
             for (const Point &q : points) residuals_.push_back(q.pos - f.b * q.period);
             f.a = medianOf(residuals_);
         }
+        return f;
+    }
+    if (snrDb_ < kWeakFitSnrDb && slopeFree && points.size() >= 3 && span < kFreeSlopeSpan) {
+        // Below 0 dB a sync taken may be false (a PD120 picture at -3 dB leaned 2400 ppm on
+        // three syncs, one of them 8 ms off, and lost its train for good): until the syncs
+        // span enough periods, the slope is the median of those between pairs of them at
+        // least kSlopePairSpan periods apart (it stays where it was while there are none) and
+        // the phase the median of what is left, the header's timing among them; a false sync
+        // or two move neither.
+        residuals_.clear();
+        for (size_t i = 0; i < points.size(); ++i)
+            for (size_t j = i + 1; j < points.size(); ++j)
+                if (points[j].period - points[i].period >= kSlopePairSpan)
+                    residuals_.push_back((points[j].pos - points[i].pos) / (points[j].period - points[i].period));
+        f.b = residuals_.empty() ? (prev.b > 0 ? prev.b : bNom_) : std::clamp(medianOf(residuals_), bMin, bMax);
+        residuals_.clear();
+        for (const Point &q : points) residuals_.push_back(q.pos - f.b * q.period);
+        f.a = anchored ? a0_ : medianOf(residuals_);
         return f;
     }
     std::vector<Point> &use = used_;

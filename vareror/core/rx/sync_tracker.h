@@ -39,6 +39,11 @@ public:
     // The start found some other way (AVT 90's header, Force RX's phase search).
     void setStart(double firstSync);
 
+    // Whether a picture of mode m whose leader read snrDb has its syncs found by their tone
+    // (below 0 dB, pulses of 8 ms and more) rather than by their edge.
+    static bool findsByTone(const ModeInfo &m, double snrDb);
+    // A sync scoring under this is a miss (see record).
+    static constexpr double kMissScore = 0.6;
     // Looks for period k's sync within `window` samples either side of `pred`.
     bool measure(const SignalView &s, double pred, double window, int accuracy, SyncMeas &out) const;
     void record(int k, const SyncMeas &m);
@@ -188,6 +193,9 @@ private:
     // Where the sync pulse ends into its porch, from the decision band's samples, searched
     // within `reach` samples of `end`; false when the signal is not there.
     bool porchEdge(const SignalView &s, double end, int64_t reach, double &edge) const;
+    // Below 0 dB: the sync pulse's start in [c0, c1] found as the stretch where the most of the
+    // decision band's power is the sync's tone; `score` on the edge score's scale.
+    bool toneSearch(const SignalView &s, int64_t c0, int64_t c1, double &pos, double &score, bool &atEdge) const;
     int missRun_ = 0, lastGood_ = -1;
     int remeasureMiss_ = 0;
     bool remeasureFound_ = false;

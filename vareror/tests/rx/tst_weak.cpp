@@ -1,11 +1,12 @@
 // Weak pictures the receiver must not lose: at 0 dB, with the sender's clock off either way,
-// each picture runs to its end; and a picture whose signal truly ends ends there, with only
-// the lines whose signal came.
+// each picture runs to its end, and below 0 dB it is drawn whole and in place; and a picture
+// whose signal truly ends ends there, with only the lines whose signal came.
 #include "rx_support.h"
 
 #include <QTest>
 
 #include <cmath>
+#include <random>
 #include <tuple>
 
 using namespace vareror::core;
@@ -17,6 +18,8 @@ private slots:
     void weakPicturesRunToTheirEnd();
     void pictureEndsWithItsSignal();
     void picturesCutShort();
+    void picturesBelowZeroDb();
+    void doubtfulWeakHeaders();
 };
 
 void WeakTest::weakPicturesRunToTheirEnd()
@@ -190,6 +193,78 @@ void WeakTest::picturesCutShort()
         const double fromWhole = alignedPsnr(rows(rf.pictures.front().picture, 0, same), ref);
         QVERIFY2(kept > fromWhole - 2,
                  qPrintable(what + QString(": rows kept %1 dB, the whole signal's %2").arg(kept).arg(fromWhole)));
+    }
+}
+
+void WeakTest::picturesBelowZeroDb()
+{
+    // Below 0 dB a sync's edge, scored on the decision band's frequency, reads as often in noise
+    // as on the pulse: false syncs tilted the line (PD120 at -3 dB 2330 ppm, PD90 at -4 dB
+    // 1322), the grid lost the train and the picture ended after 14 to 190 lines, drawn three
+    // rows low. Another sender's test card at its own size, at 11025 and 22050 Hz: each is
+    // drawn whole, straight and in place (the PD pictures came out at 3.8 to 5.6 dB, now at
+    // 11.4 to 13.4; the others held before as now).
+    struct Case {
+        int mode;
+        double snr, rate;
+        unsigned seed;
+    };
+    for (const Case c : {Case{16, -3, 11025, 600}, Case{16, -3, 11025, 602}, Case{16, -4, 22050, 602},
+                         Case{15, -4, 11025, 601}, Case{15, -4, 22050, 602}, Case{6, -4, 11025, 601},
+                         Case{3, -4, 22050, 602}, Case{9, -4, 22050, 603}}) {
+        const ModeInfo &m = modeInfo(c.mode);
+        const RgbImage src = loadPicture(pictures() + QString("testcard_%1x%2.png").arg(m.width).arg(m.height));
+        auto a = fullRangeTransmission(c.mode, src, c.rate, outsideSender(m));
+        a.resize(a.size() + size_t(c.rate), 0.0f);
+        addNoise(a, c.rate, c.snr, c.seed);
+        Receiver rx(c.rate);
+        const Run r = feed(rx, a, 4096);
+        const QString what = QString("%1 at %2 dB, %3 Hz, seed %4").arg(m.name).arg(c.snr).arg(c.rate).arg(c.seed);
+        QVERIFY2(r.ends == 1, qPrintable(what));
+        const Receiver::Finished &f = r.pictures.front();
+        const RgbImage pic = scaled(f.picture, src.width, src.height);
+        // in place: no shift by a row or more fits it better
+        int dy = 0;
+        double best = -1;
+        for (int y = -3; y <= 3; ++y)
+            for (int x = -12; x <= 12; ++x)
+                if (const double p = shiftedPsnr(pic, src, x, y); p > best) {
+                    best = p;
+                    dy = y;
+                }
+        QVERIFY2(f.mode == c.mode && f.lines == m.exposedHeight && dy == 0 && best >= 10 && std::fabs(f.slantPpm) < 300,
+                 qPrintable(what + QString(": %1 lines of %2, %3 rows off, %4 dB, slant %5 ppm")
+                                       .arg(f.lines).arg(m.exposedHeight).arg(dy).arg(best).arg(f.slantPpm)));
+    }
+}
+
+void WeakTest::doubtfulWeakHeaders()
+{
+    // A header below 0 dB whose start bit a 20 ms crash took out is held until its first line
+    // syncs are found; each of them had to come up to the mark, which a true pulse at -3 dB
+    // misses now and then, and these pictures were lost. The same header followed by noise
+    // alone still gives none.
+    const RgbImage big = loadPicture(pictures() + "photo_640x496.png");
+    for (const auto &[mode, snr, seed] : {std::tuple{6, -4.0, 703u}, std::tuple{6, -4.0, 704u}, std::tuple{3, -3.0, 706u},
+                                          std::tuple{3, -4.0, 705u}}) {
+        const ModeInfo &m = modeInfo(mode);
+        const RgbImage src = scaled(big, m.width, m.height);
+        const QString what = QString("%1 at %2 dB, seed %3").arg(m.name).arg(snr).arg(seed);
+        for (bool picture : {true, false}) {
+            auto a = transmission(mode, src, 11025);
+            if (!picture) std::fill(a.begin() + long((0.5 + m.headerMs() / 1000) * 11025), a.end(), 0.0f);
+            addNoise(a, 11025, snr, seed);
+            std::mt19937 gen(seed);
+            addBurst(a, 11025, size_t((0.5 + 0.615) * 11025), 20, 3.0, gen); // over the start bit
+            Receiver rx(11025);
+            const Run r = feed(rx, a, 4096);
+            const int lines = r.ends > 0 ? r.pictures.front().lines : 0;
+            if (picture)
+                QVERIFY2(r.ends == 1 && lines == m.exposedHeight,
+                         qPrintable(what + QString(": %1 pictures, %2 lines").arg(r.ends).arg(lines)));
+            else
+                QVERIFY2(lines == 0, qPrintable(what + QString(", header alone: %1 lines").arg(lines)));
+        }
     }
 }
 
