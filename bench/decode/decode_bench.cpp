@@ -350,6 +350,30 @@ JobTimes engineJobs(const std::string &wav, int rate, int resyncAt, int32_t tune
 }
 
 // The options every section reads, and each section of the table as a function of its own.
+// A recording decoded at 11025 Hz with mode m forced from its first line and no restart on a
+// header, the picture drawn once it has ended; three seconds of silence let it end.
+Result decodeForced(const std::vector<float> &a, int m, RxOptions o)
+{
+    o.autoRestart = false;
+    Receiver rx(11025);
+    rx.setOptions(o);
+    rx.setDrawWhileArriving(false);
+    rx.startScan(m, Receiver::ForcedStart::FirstLine);
+    Result r;
+    const std::vector<float> silence(4096, 0.0f);
+    for (size_t p = 0; p < a.size() + 3 * 11025; p += 4096) {
+        if (p < a.size()) rx.process(a.data() + p, std::min<size_t>(4096, a.size() - p));
+        else rx.process(silence.data(), silence.size());
+        if ((rx.takeEvents() & RxEnded) && !r.found && rx.lastFinished().lines > 0) {
+            r.found = true;
+            r.mode = rx.lastFinished().mode;
+            r.lines = rx.lastFinished().lines;
+            r.pic = rx.lastFinished().picture;
+        }
+    }
+    return r;
+}
+
 struct Bench {
     bool quick = false;
     bool tables[3] = {false, false, false}; // noise tables named: test card, photo, another sender's card
@@ -977,29 +1001,7 @@ void Bench::forcedModes()
     if (!pick.empty()) modes = pick;
     RxOptions o; // as vareror-wav decodes a file
     o.rxBuffer = 1;
-    RxOptions forcedOpts = o;
-    forcedOpts.autoRestart = false;
-    auto forced = [&](const std::vector<float> &a, int m) {
-        Receiver rx(11025);
-        rx.setOptions(forcedOpts);
-        rx.setDrawWhileArriving(false);
-        rx.startScan(m, Receiver::ForcedStart::FirstLine);
-        Result r;
-        for (size_t p = 0; p < a.size() + 3 * 11025; p += 4096) {
-            if (p < a.size()) rx.process(a.data() + p, std::min<size_t>(4096, a.size() - p));
-            else {
-                const std::vector<float> silence(4096, 0.0f);
-                rx.process(silence.data(), silence.size());
-            }
-            if ((rx.takeEvents() & RxEnded) && !r.found && rx.lastFinished().lines > 0) {
-                r.found = true;
-                r.mode = rx.lastFinished().mode;
-                r.lines = rx.lastFinished().lines;
-                r.pic = rx.lastFinished().picture;
-            }
-        }
-        return r;
-    };
+    auto forced = [&](const std::vector<float> &a, int m) { return decodeForced(a, m, o); };
     std::printf("%-12s %-8s %14s %14s %14s\n", "mode", "card", "not forced", "forced", "no header");
     for (int m : modes)
         for (int other = 0; other < 2; ++other) {
@@ -1034,26 +1036,7 @@ void Bench::headlessInNoise()
     if (!snrPick.empty()) snrs = snrPick;
     RxOptions o; // as vareror-wav decodes a file
     o.rxBuffer = 1;
-    RxOptions forcedOpts = o;
-    forcedOpts.autoRestart = false;
-    auto forced = [&](const std::vector<float> &a, int m) {
-        Receiver rx(11025);
-        rx.setOptions(forcedOpts);
-        rx.setDrawWhileArriving(false);
-        rx.startScan(m, Receiver::ForcedStart::FirstLine);
-        Result r;
-        const std::vector<float> silence(4096, 0.0f);
-        for (size_t p = 0; p < a.size() + 3 * 11025; p += 4096) {
-            if (p < a.size()) rx.process(a.data() + p, std::min<size_t>(4096, a.size() - p));
-            else rx.process(silence.data(), silence.size());
-            if ((rx.takeEvents() & RxEnded) && !r.found && rx.lastFinished().lines > 0) {
-                r.found = true;
-                r.mode = rx.lastFinished().mode;
-                r.pic = rx.lastFinished().picture;
-            }
-        }
-        return r;
-    };
+    auto forced = [&](const std::vector<float> &a, int m) { return decodeForced(a, m, o); };
     std::printf("%-10s %-6s", "mode", "");
     for (double snr : snrs) std::printf(" %11.0f dB", snr);
     std::printf("\n");
