@@ -88,6 +88,7 @@ void RxMachine::advance()
     confirmHeld();
     while (auto id = fsk.scan(tones, kept.view())) onFskId(*id);
     readTonesWhenDue();
+    readCarrierWhenDue();
     progress();
     if (!deferWork) finishWork();
     keepSignal();
