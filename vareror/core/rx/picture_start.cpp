@@ -73,7 +73,7 @@ constexpr double kToneLeastShare = 0.01;
 constexpr double kCarrierReadMs = 3000, kCarrierPulseShare = 0.6, kCarrierLeastShare = 0.01;
 constexpr int kCarrierPasses = 2;
 constexpr double kCarrierSearchHz = 60, kCarrierWithinHz = 50, kCarrierLineOver = 1000, kCarrierRetuneHz = 30;
-constexpr double kCarrierAlone = 0.8, kCarrierLineShare = 0.5;
+constexpr double kCarrierAlone = 0.8, kCarrierLineShare = 0.5, kCarrierFromSnrDb = kCleanSnrDb;
 // Channels that pass every tone alike read their weakest up to 1.9 dB low (noise, spread tables).
 constexpr double kToneSpreadDb = 3;
 // Under 15 dB noise moves samples between bins: flat channels read down to -6 dB (noise table).
@@ -363,6 +363,9 @@ void RxMachine::readCarrierWhenDue()
         double(kept.fAvail()) < current.firstSync + kCarrierReadMs * rate.perMs)
         return;
     current.carrierRead = true;
+    // Under noise the pulses' noise reads as carriers too, and the noise costs the picture more
+    // than a carrier 10 dB under does: the carrier is read on a clean picture's syncs only.
+    if (current.snrGiven.value_or(visSnrDb) < kCarrierFromSnrDb) return;
     const ModeInfo &m = *current.m;
     const SignalView s = kept.view();
     const double pulse = m.syncMs * rate.perMs, skip = 0.5 * (1 - kCarrierPulseShare) * pulse;
@@ -378,6 +381,7 @@ void RxMachine::readCarrierWhenDue()
         if (b - a >= 8 && s.has(a, b)) pulses.emplace_back(a, b);
     }
     double power = 0, leftShare = 0, count = 0;
+    bool apart = true; // every pulse's tone told apart from the carrier's
     const double ws = 2 * std::numbers::pi * (m.syncHz + decoder.offsetHz()) / rate.hz;
     std::complex<double> syncProduct = 0; // the pulses' lag-1 products with the carrier taken out
     std::vector<std::complex<double>> z, zs;
@@ -386,6 +390,7 @@ void RxMachine::readCarrierWhenDue()
         double left = 0;
         power = count = 0;
         syncProduct = 0;
+        apart = true;
         for (const auto &[a, b] : pulses) {
             const double n = double(b - a);
             z.resize(size_t(b - a));
@@ -405,6 +410,7 @@ void RxMachine::readCarrierWhenDue()
             }
             // the pulse's tone T and the carrier's B: n T + g B = y0, conj(g) T + n B = y1
             const bool both = wc > 0 && std::abs(g) < 0.8 * n;
+            apart = apart && (wc <= 0 || both);
             const double det = n * n - std::norm(g);
             const std::complex<double> tone = both ? (n * y0 - g * y1) / det : y0 / n;
             const std::complex<double> other = both ? (n * y1 - std::conj(g) * y0) / det : 0.0;
@@ -475,6 +481,8 @@ void RxMachine::readCarrierWhenDue()
     // beside their tone and taken out.
     double offset = current.offset;
     read(2 * std::numbers::pi * found / rate.hz);
+    // (a carrier too near the sync's tone to be told from it over a pulse is not taken out)
+    if (!apart) return;
     const double syncHz = std::arg(syncProduct) * rate.hz / (2 * std::numbers::pi);
     if (opts.afc && std::abs(syncProduct) > 0 && std::fabs(syncHz - m.syncHz - offset) < kCarrierRetuneHz)
         offset = syncHz - m.syncHz;
