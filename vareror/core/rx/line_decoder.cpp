@@ -12,6 +12,8 @@ namespace vareror::core::rx {
 
 namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
+// Hz: how far a carrier taken out of the pixels may move from where it was read (see withoutCarrier).
+constexpr double kCarrierFollowHz = 0.6;
 constexpr double kCleanPixelWindow = 0.6; // share of a sample's time read for a clean pixel
 // ms either side a weak signal's pixels are averaged over along the line, whole at 1 dB and below,
 // none from 6, by the cube of the way between: a step in it set seeds and pictures apart (noise, spread).
@@ -134,6 +136,11 @@ bool LineDecoder::withoutCarrier(const SignalView &s, int k, double pos, double 
         slope2 = slope0;
         gain2 = gain0;
     }
+    // A carrier that has moved from the frequency it was read at by more than kCarrierFollowHz is not
+    // followed any further (its phase from sync to sync would soon be ambiguous): the period is
+    // read as it comes.
+    const double most = kTwoPi * kCarrierFollowHz / rate_.hz;
+    if (std::fabs(slope0) > most || std::fabs(slope2) > most) return false;
     const double phase1 = std::arg(*amp[1]), size1 = std::abs(*amp[1]);
     out.resize(size_t(to - from));
     for (int64_t i = from; i < to; ++i) {

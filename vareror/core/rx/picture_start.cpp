@@ -74,6 +74,7 @@ constexpr double kCarrierReadMs = 3000, kCarrierPulseShare = 0.6, kCarrierLeastS
 constexpr int kCarrierPasses = 2;
 constexpr double kCarrierSearchHz = 60, kCarrierWithinHz = 50, kCarrierLineOver = 1000, kCarrierRetuneHz = 30;
 constexpr double kCarrierAlone = 0.8, kCarrierLineShare = 0.5, kCarrierFromSnrDb = kCleanSnrDb;
+constexpr double kCarrierBesideHz = 60;
 // Channels that pass every tone alike read their weakest up to 1.9 dB low (noise, spread tables).
 constexpr double kToneSpreadDb = 3;
 // Under 15 dB noise moves samples between bins: flat channels read down to -6 dB (noise table).
@@ -475,6 +476,10 @@ void RxMachine::readCarrierWhenDue()
     if (lineOver < std::log(kCarrierLineOver) || std::fabs(found - hz) > kCarrierWithinHz ||
         mid < std::log(kCarrierLineShare * line))
         return;
+    // On the black and white tones, and above white, the carrier is left as it was: taken out
+    // there, it cost some test cards 2.5 dB more than it gave.
+    const double tone = found - decoder.offsetHz();
+    if (std::fabs(tone - kBlackHz) < kCarrierBesideHz || tone > kWhiteHz - kCarrierBesideHz) return;
     carrier = std::polar(c, 2 * std::numbers::pi * found / rate.hz);
     // The header's reading of the tuning was pulled towards the carrier as well (1750 Hz 10 dB
     // under: 9 Hz): with the AFC on, the tuning is read again on the pulses, the carrier fitted
