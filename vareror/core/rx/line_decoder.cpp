@@ -13,7 +13,7 @@ namespace vareror::core::rx {
 namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
 // Hz: how far a carrier taken out of the pixels may move from where it was read (see withoutCarrier).
-constexpr double kCarrierFollowHz = 0.6;
+constexpr double kCarrierFollowHz = 0.2;
 constexpr double kCleanPixelWindow = 0.6; // share of a sample's time read for a clean pixel
 // ms either side a weak signal's pixels are averaged over along the line, whole at 1 dB and below,
 // none from 6, by the cube of the way between: a step in it set seeds and pictures apart (noise, spread).

@@ -74,7 +74,7 @@ constexpr double kCarrierReadMs = 3000, kCarrierPulseShare = 0.6, kCarrierLeastS
 constexpr int kCarrierPasses = 2;
 constexpr double kCarrierSearchHz = 60, kCarrierWithinHz = 50, kCarrierLineOver = 1000, kCarrierRetuneHz = 30;
 constexpr double kCarrierAlone = 0.8, kCarrierLineShare = 0.5, kCarrierFromSnrDb = kCleanSnrDb;
-constexpr double kCarrierBesideHz = 60;
+constexpr double kCarrierBesideHz = 60, kCarrierSteadyHz = 0.2;
 // Channels that pass every tone alike read their weakest up to 1.9 dB low (noise, spread tables).
 constexpr double kToneSpreadDb = 3;
 // Under 15 dB noise moves samples between bins: flat channels read down to -6 dB (noise table).
@@ -385,6 +385,7 @@ void RxMachine::readCarrierWhenDue()
     bool apart = true; // every pulse's tone told apart from the carrier's
     const double ws = 2 * std::numbers::pi * (m.syncHz + decoder.offsetHz()) / rate.hz;
     std::complex<double> syncProduct = 0; // the pulses' lag-1 products with the carrier taken out
+    std::vector<std::pair<double, std::complex<double>>> onPulses; // the carrier fitted on each (where, what)
     std::vector<std::complex<double>> z, zs;
     auto read = [&](double wc) {
         std::complex<double> product = 0;
@@ -392,6 +393,7 @@ void RxMachine::readCarrierWhenDue()
         power = count = 0;
         syncProduct = 0;
         apart = true;
+        onPulses.clear();
         for (const auto &[a, b] : pulses) {
             const double n = double(b - a);
             z.resize(size_t(b - a));
@@ -412,6 +414,7 @@ void RxMachine::readCarrierWhenDue()
             // the pulse's tone T and the carrier's B: n T + g B = y0, conj(g) T + n B = y1
             const bool both = wc > 0 && std::abs(g) < 0.8 * n;
             apart = apart && (wc <= 0 || both);
+            if (both) onPulses.emplace_back(0.5 * double(a + b), (n * y1 - std::conj(g) * y0) / (n * n - std::norm(g)));
             const double det = n * n - std::norm(g);
             const std::complex<double> tone = both ? (n * y0 - g * y1) / det : y0 / n;
             const std::complex<double> other = both ? (n * y1 - std::conj(g) * y0) / det : 0.0;
@@ -488,6 +491,13 @@ void RxMachine::readCarrierWhenDue()
     read(2 * std::numbers::pi * found / rate.hz);
     // (a carrier too near the sync's tone to be told from it over a pulse is not taken out)
     if (!apart) return;
+    // Nor one that does not hold its frequency over these seconds: from pulse to pulse, its phase
+    // turns by no more than kCarrierSteadyHz would.
+    for (size_t i = 1; i < onPulses.size(); ++i) {
+        const double dt = (onPulses[i].first - onPulses[i - 1].first) / rate.hz;
+        if (dt > 0 && std::fabs(std::arg(onPulses[i].second / onPulses[i - 1].second)) / (2 * std::numbers::pi * dt) > kCarrierSteadyHz)
+            return;
+    }
     const double syncHz = std::arg(syncProduct) * rate.hz / (2 * std::numbers::pi);
     if (opts.afc && std::abs(syncProduct) > 0 && std::fabs(syncHz - m.syncHz - offset) < kCarrierRetuneHz)
         offset = syncHz - m.syncHz;
