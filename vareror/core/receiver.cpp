@@ -89,6 +89,7 @@ void RxMachine::advance()
     while (auto id = fsk.scan(tones, kept.view())) onFskId(*id);
     readTonesWhenDue();
     measureForcedSnrWhenDue();
+    readCarrierWhenDue();
     progress();
     if (!deferWork) finishWork();
     keepSignal();

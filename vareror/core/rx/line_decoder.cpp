@@ -4,6 +4,7 @@
 #include "sync_tracker.h"
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 #include <numbers>
 
@@ -11,6 +12,8 @@ namespace vareror::core::rx {
 
 namespace {
 constexpr double kTwoPi = 2 * std::numbers::pi;
+// Hz: how far a carrier taken out of the pixels may move from where it was read (see withoutCarrier).
+constexpr double kCarrierFollowHz = 0.2;
 constexpr double kCleanPixelWindow = 0.6; // share of a sample's time read for a clean pixel
 // ms either side a weak signal's pixels are averaged over along the line, whole at 1 dB and below,
 // none from 6, by the cube of the way between: a step in it set seeds and pictures apart (noise, spread).
@@ -57,7 +60,98 @@ constexpr double kShortClipHz = 300, kShortDropHz = 50, kShortSigmas = 4, kShort
     acc -= pw * noiseLag1;
     return acc;
 }
+
+// productSum over a stretch of samples held apart: buf[j] is working sample from + j.
+cfloat bufferedSum(const std::vector<cfloat> &buf, int64_t from, double t0, double t1, cfloat noiseLag1)
+{
+    const int64_t i0 = int64_t(std::floor(t0)) + 1, i1 = int64_t(std::ceil(t1));
+    if (i0 - 1 < from || i1 >= from + int64_t(buf.size())) return 0;
+    cfloat acc = 0;
+    float pw = 0;
+    for (int64_t i = i0; i <= i1; ++i) {
+        const cfloat cur = buf[size_t(i - from)], prev = buf[size_t(i - 1 - from)];
+        const float w = float(std::min(double(i), t1) - std::max(double(i - 1), t0));
+        if (w > 0) {
+            acc += w * (cur * std::conj(prev));
+            pw += w * std::norm(cur);
+        }
+    }
+    acc -= pw * noiseLag1;
+    return acc;
+}
+
+// A steady carrier's complex amplitude on a sync pulse from a to b (working samples): the pulse's
+// own tone (w0, radians a sample) and the carrier's (w1) fitted together, each turning from sample
+// 0. Nothing where the two tones are too close to tell apart over the pulse.
+std::optional<std::complex<double>> pulseCarrier(const SignalView &s, bool broad, int64_t a, int64_t b, double w0, double w1)
+{
+    if (b - a < 8 || !s.has(a, b)) return std::nullopt;
+    std::complex<double> y0 = 0, y1 = 0, g = 0;
+    for (int64_t i = a; i < b; ++i) {
+        const std::complex<double> z(broad ? s.zbAt(i) : s.zAt(i));
+        const std::complex<double> e0 = std::polar(1.0, -w0 * double(i)), e1 = std::polar(1.0, -w1 * double(i));
+        y0 += z * e0;
+        y1 += z * e1;
+        g += e0 * std::conj(e1);
+    }
+    const double n = double(b - a);
+    if (std::abs(g) > 0.8 * n) return std::nullopt;
+    // n T + g B = y0, conj(g) T + n B = y1
+    return (n * y1 - std::conj(g) * y0) / (n * n - std::norm(g));
+}
 } // namespace
+
+bool LineDecoder::withoutCarrier(const SignalView &s, int k, double pos, double clk, bool broad, int64_t from,
+                                 int64_t to, std::vector<cfloat> &out) const
+{
+    const ModeInfo &m = *m_;
+    const double perMs = rate_.perMs * clk, period = m.periodMs * perMs, pulse = m.syncMs * perMs;
+    const double w0 = kTwoPi * (m.syncHz + offsetAt(k)) / rate_.hz, w1 = kTwoPi * carrierHz_ / rate_.hz;
+    // the carrier on the syncs before, of and after the period (the middle of each pulse)
+    double at[3];
+    std::optional<std::complex<double>> amp[3];
+    for (int j = 0; j < 3; ++j) {
+        const double p0 = pos + (j - 1) * period;
+        at[j] = p0 + 0.5 * pulse;
+        amp[j] = pulseCarrier(s, broad, int64_t(std::ceil(p0 + 0.2 * pulse)), int64_t(std::floor(p0 + 0.8 * pulse)), w0, w1);
+    }
+    if (!amp[1]) return false;
+    // Phase and amplitude piecewise linear between the pulses, each side from its own pair
+    // (the near pulse's alone where the other is not there).
+    auto side = [&](int j, double &slope, double &gain) {
+        slope = 0;
+        gain = 0;
+        if (!amp[j]) return;
+        slope = std::arg(*amp[j] / *amp[1]) / (at[j] - at[1]);
+        gain = (std::abs(*amp[j]) - std::abs(*amp[1])) / (at[j] - at[1]);
+    };
+    double slope0, gain0, slope2, gain2;
+    side(0, slope0, gain0);
+    side(2, slope2, gain2);
+    if (!amp[0]) {
+        slope0 = slope2;
+        gain0 = gain2;
+    }
+    if (!amp[2]) {
+        slope2 = slope0;
+        gain2 = gain0;
+    }
+    // A carrier that has moved from the frequency it was read at by more than kCarrierFollowHz is not
+    // followed any further (its phase from sync to sync would soon be ambiguous): the period is
+    // read as it comes.
+    const double most = kTwoPi * kCarrierFollowHz / rate_.hz;
+    if (std::fabs(slope0) > most || std::fabs(slope2) > most) return false;
+    const double phase1 = std::arg(*amp[1]), size1 = std::abs(*amp[1]);
+    out.resize(size_t(to - from));
+    for (int64_t i = from; i < to; ++i) {
+        const double d = double(i) - at[1];
+        const double slope = d < 0 ? slope0 : slope2, gain = d < 0 ? gain0 : gain2;
+        const double size = std::max(0.0, size1 + gain * d);
+        const std::complex<double> c = std::polar(size, phase1 + slope * d + w1 * double(i));
+        out[size_t(i - from)] = (broad ? s.zbAt(i) : s.zAt(i)) - cfloat(c);
+    }
+    return true;
+}
 
 cfloat pixelProduct(const SignalView &s, double t0, double t1, cfloat noiseLag1, bool broad)
 {
@@ -129,6 +223,8 @@ void LineDecoder::start(const ModeInfo &m, const WorkingRate &rate, int width, d
     smoothStrength_ = smoothNoise_ ? kSmoothMost * std::clamp((kSmoothNoneSnrDb - snrDb) / (kSmoothNoneSnrDb - kSmoothWholeSnrDb), 0.0, 1.0) : 0.0;
     noiseLag1_ = noiseLag1;
     broad_ = false;
+    carrierHz_ = 0;
+    carrierLag1_ = 0;
     layouts_ = m.layouts;
     syncLengths_.clear();
     altLayout_ = false;
@@ -201,6 +297,20 @@ void LineDecoder::decode(const SignalView &s, int k, double pos, double clk, Pic
     const double offset = offsetAt(k);
     const auto &scans = schedule_[size_t((k + shift_) % int(schedule_.size()))];
     std::vector<float> &tmp = row_;
+    // with a carrier in the band, the period's stretch read without it (a few samples over
+    // its ends for the pixels' windows)
+    bool cleaned = false, cleanedBroad = false;
+    int64_t from = 0;
+    if (carrierHz_ > 0) {
+        double a = 0, b = 0;
+        extentMs(a, b);
+        from = int64_t(std::floor(pos + a * rate_.perMs * clk)) - 4;
+        const int64_t to = int64_t(std::ceil(pos + b * rate_.perMs * clk)) + 4;
+        if (s.has(from, to)) {
+            cleaned = withoutCarrier(s, k, pos, clk, false, from, to, clean_);
+            cleanedBroad = broad_ && withoutCarrier(s, k, pos, clk, true, from, to, cleanBroad_);
+        }
+    }
     for (const Scan &scan : scans) {
         const int line = k * m.linesPerPeriod + scan.line;
         if (line >= out.lines()) continue;
@@ -221,7 +331,8 @@ void LineDecoder::decode(const SignalView &s, int k, double pos, double clk, Pic
         tmp.resize(size_t(n));
         for (int i = 0; i < n; ++i) {
             const double c = t0 + (i + 0.5) * dt;
-            const double hz = pixelHz(s, c - 0.5 * win, c + 0.5 * win, noiseLag1_) - offset;
+            const double hz = (cleaned ? productHz(bufferedSum(clean_, from, c - 0.5 * win, c + 0.5 * win, noiseLag1_), s.rateHz)
+                                       : pixelHz(s, c - 0.5 * win, c + 0.5 * win, noiseLag1_)) - offset;
             tmp[size_t(i)] = float(hzToLevel(hz, m.narrow));
         }
         if (wk > 0 && scan.samples * scale_ < n && n >= 3) {
@@ -268,7 +379,8 @@ void LineDecoder::decode(const SignalView &s, int k, double pos, double clk, Pic
             const cfloat turn = std::polar(1.0f, float(-kTwoPi * offset / s.rateHz));
             for (int i = 0; i < n; ++i) {
                 const double c = t0 + (i + 0.5) * dt;
-                const cfloat p = pixelProduct(s, c - 0.5 * win, c + 0.5 * win, broadLag1_, true);
+                const cfloat p = cleanedBroad ? bufferedSum(cleanBroad_, from, c - 0.5 * win, c + 0.5 * win, broadLag1_)
+                                              : pixelProduct(s, c - 0.5 * win, c + 0.5 * win, broadLag1_, true);
                 if (bz) bz[i] = p * turn;
                 b[i] = float(hzToLevel(productHz(p, s.rateHz) - offset, m.narrow));
             }
@@ -353,7 +465,7 @@ bool LineDecoder::checkShortenedScans(const SignalView &s, int k, const SyncTrac
     const double perMs = rate_.perMs * sync.trackClock(), cut = m.shortenedScanMs, pos = sync.trackPos(k);
     // a stretch's frequency above black, a click held to the picture's range and a little beyond
     auto level = [&](double t0, double t1) {
-        const double hz = pixelHz(s, pos + t0 * perMs, pos + t1 * perMs, noiseLag1_) - offsetAt(k) - m.blackHz();
+        const double hz = pixelHz(s, pos + t0 * perMs, pos + t1 * perMs, noiseLag1_ + carrierLag1_) - offsetAt(k) - m.blackHz();
         return std::clamp(hz, -kShortClipHz, kWhiteHz - kBlackHz + kShortClipHz);
     };
     double separator = 0;
@@ -406,7 +518,7 @@ int LineDecoder::layoutAt(const SignalView &s, double pos) const
     const double perMs = rate_.perMs;
     const double t0 = pos + (marker_.startMs + 0.5) * perMs, t1 = pos + (marker_.startMs + marker_.lengthMs - 0.5) * perMs;
     if (!s.has(int64_t(t0) - 2, int64_t(t1) + 2)) return -1;
-    const double sep = pixelHz(s, t0, t1, noiseLag1_) - offset_ - lastDrift_;
+    const double sep = pixelHz(s, t0, t1, noiseLag1_ + carrierLag1_) - offset_ - lastDrift_;
     return std::fabs(sep - markerHz_[0]) < std::fabs(sep - markerHz_[1]) ? 0 : 1;
 }
 

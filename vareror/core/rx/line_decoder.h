@@ -40,6 +40,16 @@ public:
     // Decodes period k whose sync starts at `pos`; `clock` stretches the period (the drawn
     // period over the nominal one).
     void decode(const SignalView &s, int k, double pos, double clock, PictureComposer &out) const;
+    // A steady carrier at `hz` (0: none) in the band: each period's pixels are read with it taken
+    // out, its phase and amplitude measured on the line syncs about the period (their own tone
+    // fitted beside it) and followed between them; the layout decisions, which read longer
+    // stretches, take out its lag-1 share `lag1` instead (its pull on their mean). Set after start.
+    void setCarrier(double hz, cfloat lag1)
+    {
+        carrierHz_ = hz;
+        carrierLag1_ = lag1;
+    }
+    double carrierHz() const { return carrierHz_; }
     // Luminance (or red, green and blue) is also read through the broad band (the front end
     // keeps it: readBroad), whose noise has the lag-1 share `noiseLag1`, into the composer's
     // broad rows.
@@ -109,6 +119,13 @@ private:
     mutable std::vector<float> diffs_, along_;
     cfloat noiseLag1_ = 0, broadLag1_ = 0;
     bool broad_ = false;
+    double carrierHz_ = 0;
+    cfloat carrierLag1_ = 0;
+    // Period k's stretch of the band (the broad band's: `broad`), from working sample `from` on,
+    // with the carrier taken out, into `out`; false where the syncs about it are not there.
+    bool withoutCarrier(const SignalView &s, int k, double pos, double clk, bool broad, int64_t from, int64_t to,
+                        std::vector<cfloat> &out) const;
+    mutable std::vector<cfloat> clean_, cleanBroad_;
     std::vector<std::vector<Segment>> layouts_;
     std::vector<std::vector<Scan>> schedule_;
     mutable std::vector<float> row_, tmp_;

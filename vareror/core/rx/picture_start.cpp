@@ -3,6 +3,7 @@
 // each picture's reading set up for the SNR measured on its leader.
 #include "rx_machine.h"
 
+#include "dsp_fft.h"
 #include "modes.h"
 #include "tone_levels.h"
 
@@ -73,6 +74,14 @@ constexpr double kToneBinHz = 100;
 constexpr double kToneSteadyMs = 1;
 // a bin counting once it holds 1 % of the steady samples read.
 constexpr double kToneLeastShare = 0.01;
+// A steady carrier in the picture band is read on the line syncs of the picture's first 3 s (Martin 1:
+// 6 periods, Robot 36: 20), over the middle of each pulse (its ends carry the band's reach of the tones
+// beside it); it is taken out from kCarrierLeastShare of the band's power up (-20 dB).
+constexpr double kCarrierReadMs = 3000, kCarrierPulseShare = 0.6, kCarrierLeastShare = 0.01;
+constexpr int kCarrierPasses = 2;
+constexpr double kCarrierSearchHz = 60, kCarrierWithinHz = 50, kCarrierLineOver = 1000, kCarrierRetuneHz = 30;
+constexpr double kCarrierAlone = 0.8, kCarrierLineShare = 0.5, kCarrierFromSnrDb = kCleanSnrDb;
+constexpr double kCarrierBesideHz = 60, kCarrierSteadyHz = 0.2;
 // Channels that pass every tone alike read their weakest up to 1.9 dB low (noise, spread tables).
 constexpr double kToneSpreadDb = 3;
 // Under 15 dB noise moves samples between bins: flat channels read down to -6 dB (noise table).
@@ -246,6 +255,12 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     current.undecoded.assign(size_t(m.periods), 0);
     current.firstSync = firstSync;
     current.offset = offset;
+    current.snrGiven = snrDb;
+    current.carrierLag1 = std::exchange(nextCarrierLag1, rx::cfloat(0));
+    // (a notch, fixed or automatic, takes carriers out itself, and leaves on the syncs what a
+    // carrier read there would take for one: its own reach of the tones beside it)
+    current.carrierRead = std::abs(current.carrierLag1) > 0 || forced || !m.hasSync() || m.startFromHeader ||
+                          front.settings().notchHz > 0 || front.settings().lms >= 2;
     // (a picture not cleared at its start keeps the last one's rows under its lines until it
     // draws them, and a line taken back is cleared only where it was decoded; with the RX
     // buffer in a file, every period would be read back from it at the end, where the RAM
@@ -288,6 +303,8 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     // gained 5-10 dB, but a 3 ms echo at 20 dB, whose copy of the picture moves the sync's
     // reading, lost 0.3)
     current.followTuning = opts.afc && !front.noisyBand();
+    if (std::abs(current.carrierLag1) > 0)
+        decoder.setCarrier(std::arg(current.carrierLag1) * rate.hz / (2 * std::numbers::pi), current.carrierLag1);
     composer.start(m, opts.dspFilter != 0, opts.autoClear,
                    float(std::clamp((snr - kWeakSnrDb + kFineOverDb) / (2 * kFineOverDb), 0.0, 1.0)),
                    opts.dspFilter != 0 ? float(filterShare(filterSnr, pixelMs)) : 0.0f,
@@ -513,7 +530,157 @@ void RxMachine::readTones()
     }
     if (weakest > -kToneSpreadDb) return;
     const unsigned keepEvents = events; // (the same picture, started once)
+    nextCarrierLag1 = current.carrierLag1;
     startPicture(current.mode, current.firstSync, false, current.offset, current.headerEnd, visSnrDb + weakest);
+    events = keepEvents;
+}
+
+void RxMachine::readCarrierWhenDue()
+{
+    if (state != State::Picture || current.carrierRead || current.ending ||
+        double(kept.fAvail()) < current.firstSync + kCarrierReadMs * rate.perMs)
+        return;
+    current.carrierRead = true;
+    // Under noise the pulses' noise reads as carriers too, and the noise costs the picture more
+    // than a carrier 10 dB under does: the carrier is read on a clean picture's syncs only.
+    if (current.snrGiven.value_or(visSnrDb) < kCarrierFromSnrDb) return;
+    const ModeInfo &m = *current.m;
+    const SignalView s = kept.view();
+    const double pulse = m.syncMs * rate.perMs, skip = 0.5 * (1 - kCarrierPulseShare) * pulse;
+    // Each pulse's own tone fitted and taken out, what is left of it holds the carrier (and the
+    // noise): its lag-1 products, summed over every pulse, are the carrier's vector. The two
+    // tones are fitted together, each at its frequency as read beside the other: fitted alone, or
+    // at the tone the header put it, the pulse's tone leaves a part of itself and takes a part
+    // of the carrier, whose lag-1 products pull the carrier's reading towards the sync's tone
+    // (1750 Hz read 40 Hz low).
+    std::vector<std::pair<int64_t, int64_t>> pulses;
+    for (int k = 0; k < current.next; ++k) {
+        const int64_t a = int64_t(std::ceil(sync.periodPos(k) + skip)), b = int64_t(std::floor(sync.periodPos(k) + pulse - skip));
+        if (b - a >= 8 && s.has(a, b)) pulses.emplace_back(a, b);
+    }
+    double power = 0, leftShare = 0, count = 0;
+    bool apart = true; // every pulse's tone told apart from the carrier's
+    const double ws = 2 * std::numbers::pi * (m.syncHz + decoder.offsetHz()) / rate.hz;
+    std::complex<double> syncProduct = 0; // the pulses' lag-1 products with the carrier taken out
+    std::vector<std::pair<double, std::complex<double>>> onPulses; // the carrier fitted on each (where, what)
+    std::vector<std::complex<double>> z, zs;
+    auto read = [&](double wc) {
+        std::complex<double> product = 0;
+        double left = 0;
+        power = count = 0;
+        syncProduct = 0;
+        apart = true;
+        onPulses.clear();
+        for (const auto &[a, b] : pulses) {
+            const double n = double(b - a);
+            z.resize(size_t(b - a));
+            zs.resize(size_t(b - a));
+            std::complex<double> y0 = 0, y1 = 0, g = 0;
+            for (int64_t i = a; i < b; ++i) {
+                const std::complex<double> v(s.zAt(i)), e0 = std::polar(1.0, -ws * double(i));
+                z[size_t(i - a)] = zs[size_t(i - a)] = v;
+                power += std::norm(v);
+                count += 1;
+                y0 += v * e0;
+                if (wc > 0) {
+                    const std::complex<double> e1 = std::polar(1.0, -wc * double(i));
+                    y1 += v * e1;
+                    g += e0 * std::conj(e1);
+                }
+            }
+            // the pulse's tone T and the carrier's B: n T + g B = y0, conj(g) T + n B = y1
+            const bool both = wc > 0 && std::abs(g) < 0.8 * n;
+            apart = apart && (wc <= 0 || both);
+            if (both) onPulses.emplace_back(0.5 * double(a + b), (n * y1 - std::conj(g) * y0) / (n * n - std::norm(g)));
+            const double det = n * n - std::norm(g);
+            const std::complex<double> tone = both ? (n * y0 - g * y1) / det : y0 / n;
+            const std::complex<double> other = both ? (n * y1 - std::conj(g) * y0) / det : 0.0;
+            for (int64_t i = a; i < b; ++i) {
+                z[size_t(i - a)] -= tone * std::polar(1.0, ws * double(i));
+                zs[size_t(i - a)] -= other * std::polar(1.0, wc * double(i));
+            }
+            for (size_t i = 1; i < z.size(); ++i) {
+                product += z[i] * std::conj(z[i - 1]);
+                syncProduct += zs[i] * std::conj(zs[i - 1]);
+                left += std::norm(z[i]);
+            }
+        }
+        leftShare = power > 0 ? left / power : 0;
+        // (the noise's own lag-1 share, see startPicture, is the decoder's already)
+        return power > 0 ? product / power - std::complex<double>(decoder.noiseLag1()) * (left / power) : std::complex<double>(0);
+    };
+    std::complex<double> carrier = read(0);
+    for (int pass = 0; pass < kCarrierPasses && std::abs(carrier) >= kCarrierLeastShare; ++pass) carrier = read(std::arg(carrier));
+    const double c = std::abs(carrier);
+    // One steady carrier is all that is left of the pulses beside their tone: its lag-1 vector
+    // as long as what is left is strong. Two carriers, or one under noise, leave far more than
+    // their summed vector, and are left to the notch.
+    if (power <= 0 || c < kCarrierLeastShare || c < kCarrierAlone * leftShare) return;
+    // What is left of the pulses' own tones still pulls that reading a few hertz (1885 Hz read
+    // 2.5 Hz low, 1750 Hz 40), where the carrier is followed from sync to sync only if it is
+    // within some 1 Hz: its line in the spectrum of the whole stretch (0.34 Hz apart at 11025 Hz),
+    // within kCarrierSearchHz of the reading, gives it to a few hundredths.
+    const int64_t a = int64_t(current.firstSync);
+    int n = 1;
+    while (2 * n <= ms(kCarrierReadMs)) n *= 2;
+    if (!s.has(a, a + n)) return;
+    fftwf_complex *buf = fftwf_alloc_complex(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
+        const cfloat v = s.zAt(a + i);
+        buf[i][0] = float(v.real() * w);
+        buf[i][1] = float(v.imag() * w);
+    }
+    fftwf_execute_dft(dsp::complexForwardPlan(n), buf, buf);
+    const double binHz = rate.hz / n, hz = std::arg(carrier) * rate.hz / (2 * std::numbers::pi);
+    auto at = [&](int k) {
+        const int j = (k % n + n) % n;
+        return std::log(double(buf[j][0]) * buf[j][0] + double(buf[j][1]) * buf[j][1] + 1e-30);
+    };
+    int best = int(std::lround(hz / binHz));
+    std::vector<double> around;
+    for (int k = int((hz - kCarrierSearchHz) / binHz); k <= int((hz + kCarrierSearchHz) / binHz); ++k) {
+        around.push_back(at(k));
+        if (at(k) > at(best)) best = k;
+    }
+    std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end());
+    const double l = at(best - 1), mid = at(best), r = at(best + 1), den = l - 2 * mid + r;
+    const double found = (best + (den < 0 ? 0.5 * (l - r) / den : 0.0)) * binHz;
+    const double lineOver = mid - around[around.size() / 2];
+    fftwf_free(buf);
+    // A carrier's line stands far above what is around it, and where the syncs put it; a reading
+    // of the picture's own tones, or of a carrier the notch has taken out, does neither.
+    // A steady carrier's line holds its whole power (a Hann window's peak: (B n / 2)^2, 1.4 dB
+    // less between bins); one that wobbles or drifts spreads over many, and is not followed.
+    const double line = (c * power / count) * (0.25 * double(n) * double(n));
+    if (lineOver < std::log(kCarrierLineOver) || std::fabs(found - hz) > kCarrierWithinHz ||
+        mid < std::log(kCarrierLineShare * line))
+        return;
+    // On the black and white tones, and above white, the carrier is left as it was: taken out
+    // there, it cost some test cards 2.5 dB more than it gave.
+    const double tone = found - decoder.offsetHz();
+    if (std::fabs(tone - kBlackHz) < kCarrierBesideHz || tone > kWhiteHz - kCarrierBesideHz) return;
+    carrier = std::polar(c, 2 * std::numbers::pi * found / rate.hz);
+    // The header's reading of the tuning was pulled towards the carrier as well (1750 Hz 10 dB
+    // under: 9 Hz): with the AFC on, the tuning is read again on the pulses, the carrier fitted
+    // beside their tone and taken out.
+    double offset = current.offset;
+    read(2 * std::numbers::pi * found / rate.hz);
+    // (a carrier too near the sync's tone to be told from it over a pulse is not taken out)
+    if (!apart) return;
+    // Nor one that does not hold its frequency over these seconds: from pulse to pulse, its phase
+    // turns by no more than kCarrierSteadyHz would.
+    for (size_t i = 1; i < onPulses.size(); ++i) {
+        const double dt = (onPulses[i].first - onPulses[i - 1].first) / rate.hz;
+        if (dt > 0 && std::fabs(std::arg(onPulses[i].second / onPulses[i - 1].second)) / (2 * std::numbers::pi * dt) > kCarrierSteadyHz)
+            return;
+    }
+    const double syncHz = std::arg(syncProduct) * rate.hz / (2 * std::numbers::pi);
+    if (opts.afc && std::abs(syncProduct) > 0 && std::fabs(syncHz - m.syncHz - offset) < kCarrierRetuneHz)
+        offset = syncHz - m.syncHz;
+    nextCarrierLag1 = rx::cfloat(carrier);
+    const unsigned keepEvents = events; // (the same picture, started once)
+    startPicture(current.mode, current.firstSync, false, offset, current.headerEnd, current.snrGiven);
     events = keepEvents;
 }
 

@@ -134,6 +134,9 @@ private:
         // Forced: where its start was found, and its SNR still to be read there (measureForcedSnr)
         double foundStart = 0;
         bool snrDue = false;
+        std::optional<double> snrGiven; // the SNR it was started with, where not its leader's
+        bool carrierRead = false;  // a steady carrier in its band has been looked for (readCarrier)
+        rx::cfloat carrierLag1 = 0; // that carrier's lag-1 share of the band's power (0: none)
     } current;
 
     // A redraw under way: the syncs found again (when asked), then each period drawn so far
@@ -174,6 +177,13 @@ private:
     // clearly lower, the picture is started again with it.
     void readTonesWhenDue();
     void readTones();
+    // Once the picture's first seconds have come: a steady carrier in the picture band adds its
+    // own lag-1 product to every pixel's sum, a vector at its tone that pulls each reading
+    // towards it (a carrier 10 dB under, 40-70 Hz on pixels 400-700 Hz from it). It is read on
+    // the line syncs, whose tone is known: what their products hold beside it is the
+    // carrier's. Where it is there, the picture is started again with it taken out.
+    void readCarrierWhenDue();
+    rx::cfloat nextCarrierLag1 = 0; // handed to the next startPicture (a restart of the same picture)
     double breakToLeader(const rx::VisEvent &e) const;
     // A picture forced to start at its first line: where its sync train starts, once found.
     bool findFirstLine(double from);

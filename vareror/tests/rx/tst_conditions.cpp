@@ -39,6 +39,7 @@ private slots:
     void carriersTakenOut();
     void carriersAmongThePictureTones();
     void carriersThatMove();
+    void carrierOnTheLeadersTone();
     void mainsHumCostsLittle();
     void overdrivenInputCostsLess();
     void noFalseStarts();
@@ -1021,6 +1022,57 @@ void ConditionsTest::carriersThatMove()
         qInfo("%s", qPrintable(what));
         QVERIFY2(p >= (c.snrDb > 0 ? alone : 0.0) + c.floor, qPrintable(what));
     }
+}
+
+// A steady carrier 10 dB under the signal on or beside the leader's tone, on recordings another
+// sender made, from a second before the header and with no notch: it pulls every pixel's reading
+// towards its own tone and beats with it, and must be taken out of the picture's reading. The
+// picture whole within `floor` dB of the clean recording's (as it was: 7-21 dB under it).
+void ConditionsTest::carrierOnTheLeadersTone()
+{
+    struct Case {
+        const char *file, *picture;
+        int mode;
+        double hz, phase, floor;
+    };
+    const Case cases[] = {
+        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1885, 2.4, 4},
+        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1900, 4.0, 4},
+        {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1885, 2.4, 2},
+        {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1750, 1.1, 3},
+        {"Robot36_testcard_11025_encB.flac", "testcard_320x240.png", 3, 1750, 0.7, 2},
+    };
+    QStringList short_;
+    for (const Case &c : cases) {
+        int rate = 0;
+        auto a = readWav((QStringLiteral(TEST_SIGNALS_DIR "/") + c.file).toStdString(), rate);
+        QVERIFY(!a.empty());
+        a.insert(a.begin(), size_t(rate), 0.0f);
+        a.resize(a.size() + size_t(rate), 0.0f);
+        const RgbImage src = loadPicture(pictures() + c.picture);
+        const int height = modeInfo(c.mode).exposedHeight;
+        auto decode = [&](const std::vector<float> &in) {
+            Receiver rx(rate);
+            const Run r = feed(rx, in);
+            const bool whole = r.pictures.size() == 1 && r.pictures[0].mode == c.mode && r.pictures[0].lines == height;
+            return whole ? alignedPsnr(r.pictures[0].picture, src) : 0.0;
+        };
+        const double clean = decode(a);
+        double power = 0;
+        for (size_t i = size_t(1.1 * rate); i < size_t(1.5 * rate); ++i) power += double(a[i]) * a[i];
+        const double amplitude = std::sqrt(2 * power / (0.4 * rate)) * std::pow(10.0, -10.0 / 20);
+        double ph = c.phase;
+        for (float &x : a) {
+            ph += 2 * M_PI * c.hz / rate;
+            x += float(amplitude * std::cos(ph));
+        }
+        const double p = decode(a);
+        const QString what = QString("%1, %2 Hz -10 dB: %3 dB (clean %4)")
+                                 .arg(modeInfo(c.mode).name).arg(c.hz).arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1);
+        qInfo("%s", qPrintable(what));
+        if (p < clean - c.floor) short_ << what;
+    }
+    QVERIFY2(short_.isEmpty(), qPrintable(short_.join("; ")));
 }
 
 // Mains hum 26 dB under the signal, with its harmonics below 1000 Hz: all below the picture's
