@@ -77,7 +77,7 @@ void TuningFollower::takeOutStep()
     for (size_t i = n0; i < end; ++i) lineOff += std::fabs(readings_[i].hz - hMean - b * (readings_[i].k - kMean));
     lineOff /= double(n);
     // the best split in two levels (each side's median), by the readings' mean distance from them
-    double best = -1, bestStep = 0, bestSide = 0;
+    double best = -1, bestStep = 0, bestSide = 0, bestBefore = 0, bestBeforeOff = 0;
     size_t bestAt = 0;
     auto level = [&](size_t from, size_t to, double &off) {
         scratch_.clear();
@@ -96,8 +96,13 @@ void TuningFollower::takeOutStep()
             bestStep = after - before;
             bestSide = std::max(offBefore / double(at - n0), offAfter / double(end - at));
             bestAt = at;
+            bestBefore = before;
+            bestBeforeOff = offBefore / double(at - n0);
         }
     }
+    // (only a step away from the first periods' tuning: one that comes while a drift is followed
+    // cannot be told from the drift's readings turning)
+    if (!haveFirst_ || std::fabs(bestBefore - first_) > std::max(kLeastHz, kOutlierSigmas * bestBeforeOff)) return;
     if (best < 0 || best > kStepFit * lineOff || std::fabs(bestStep) < std::max(kLeastStepHz, kStepSigmas * bestSide))
         return;
     // (the readings from the step on are set back to the level before it, and those to come too)
