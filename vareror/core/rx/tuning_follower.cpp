@@ -15,6 +15,14 @@ constexpr double kOutlierSigmas = 3, kLeastHz = 1, kClearSigmas = 4;
 // the picture before the sync, or a carrier near the tones, changing them line by line), and
 // are not followed; a clean drift's scatter under half a hertz (drift; echoes; carriers).
 constexpr double kMostScatterHz = 1.5;
+// A step: the recent readings split in two, at least kStepSide readings each side, lie on
+// average less than kStepFit as far from their two sides' levels as from their line, and the
+// levels lie further apart than kStepSigmas times either side's mean distance from its level,
+// and kLeastStepHz. A carrier near the tones that starts or stops
+// steps them so (its pull on the sync's reading comes or goes at once); a drift, warming or
+// wandering, moves them along a line, which two levels fit worse than a line does.
+constexpr int kStepSide = 5;
+constexpr double kStepFit = 0.5, kStepSigmas = 6, kLeastStepHz = 0.3;
 
 double median(std::vector<double> &v)
 {
@@ -29,12 +37,14 @@ void TuningFollower::start(double headerAt)
     headerAt_ = std::min(0.0, headerAt);
     haveFirst_ = false;
     first_ = firstError_ = 0;
+    stepped_ = 0;
 }
 
 void TuningFollower::add(int k, double hz)
 {
     if (!std::isfinite(hz)) return;
-    readings_.push_back({k, hz});
+    readings_.push_back({k, hz - stepped_});
+    takeOutStep();
     if (haveFirst_ || int(readings_.size()) < kFirst) return;
     // (the first readings' line taken back to the header: the tuning was drifting already)
     used_ = readings_;
@@ -43,6 +53,61 @@ void TuningFollower::add(int k, double hz)
     first_ = a + b * headerAt_;
     firstError_ = errorAt(headerAt_, sigma, mean, sxx);
     haveFirst_ = true;
+}
+
+void TuningFollower::takeOutStep()
+{
+    const size_t n = std::min(readings_.size(), size_t(kRecent));
+    if (n < size_t(2 * kStepSide)) return;
+    const size_t n0 = readings_.size() - n, end = readings_.size();
+    // the least-squares line's mean distance from the readings
+    double sk = 0, sh = 0;
+    for (size_t i = n0; i < end; ++i) {
+        sk += readings_[i].k;
+        sh += readings_[i].hz;
+    }
+    const double kMean = sk / double(n), hMean = sh / double(n);
+    double sxx = 0, sxy = 0;
+    for (size_t i = n0; i < end; ++i) {
+        sxx += (readings_[i].k - kMean) * (readings_[i].k - kMean);
+        sxy += (readings_[i].k - kMean) * (readings_[i].hz - hMean);
+    }
+    const double b = sxx > 0 ? sxy / sxx : 0;
+    double lineOff = 0;
+    for (size_t i = n0; i < end; ++i) lineOff += std::fabs(readings_[i].hz - hMean - b * (readings_[i].k - kMean));
+    lineOff /= double(n);
+    // the best split in two levels (each side's median), by the readings' mean distance from them
+    double best = -1, bestStep = 0, bestSide = 0, bestBefore = 0, bestBeforeOff = 0;
+    size_t bestAt = 0;
+    auto level = [&](size_t from, size_t to, double &off) {
+        scratch_.clear();
+        for (size_t i = from; i < to; ++i) scratch_.push_back(readings_[i].hz);
+        const double m = median(scratch_);
+        off = 0;
+        for (size_t i = from; i < to; ++i) off += std::fabs(readings_[i].hz - m);
+        return m;
+    };
+    for (size_t at = n0 + kStepSide; at + kStepSide <= end; ++at) {
+        double offBefore = 0, offAfter = 0;
+        const double before = level(n0, at, offBefore), after = level(at, end, offAfter);
+        const double off = (offBefore + offAfter) / double(n);
+        if (best < 0 || off < best) {
+            best = off;
+            bestStep = after - before;
+            bestSide = std::max(offBefore / double(at - n0), offAfter / double(end - at));
+            bestAt = at;
+            bestBefore = before;
+            bestBeforeOff = offBefore / double(at - n0);
+        }
+    }
+    // (only a step away from the first periods' tuning: one that comes while a drift is followed
+    // cannot be told from the drift's readings turning)
+    if (!haveFirst_ || std::fabs(bestBefore - first_) > std::max(kLeastHz, kOutlierSigmas * bestBeforeOff)) return;
+    if (best < 0 || best > kStepFit * lineOff || std::fabs(bestStep) < std::max(kLeastStepHz, kStepSigmas * bestSide))
+        return;
+    // (the readings from the step on are set back to the level before it, and those to come too)
+    for (size_t i = bestAt; i < end; ++i) readings_[i].hz -= bestStep;
+    stepped_ += bestStep;
 }
 
 bool TuningFollower::fit(double &a, double &b, double &sigma, double &mean, double &sxx) const

@@ -36,10 +36,14 @@ private:
     // it: hz = a + b k; `sigma` the readings' scatter about it, `mean` and `sxx` their periods'
     // mean and spread. False with fewer than 3.
     bool fit(double &a, double &b, double &sigma, double &mean, double &sxx) const;
+    // A step in the recent readings (a carrier near the tones starting or stopping, not the
+    // tuning) is taken out of them, and out of the readings to come: `stepped_` in all.
+    void takeOutStep();
     double errorAt(double k, double sigma, double mean, double sxx) const;
     double headerAt_ = 0;
     double first_ = 0, firstError_ = 0; // the readings' line at headerAt_, and its error
     bool haveFirst_ = false;
+    double stepped_ = 0;
     mutable std::vector<double> scratch_;
     mutable std::vector<Reading> used_;
 };

@@ -19,6 +19,8 @@ class TuningTest : public QObject {
 private slots:
     void driftFollowed_data();
     void driftFollowed();
+    void carrierStops_data();
+    void carrierStops();
     void noiseSmoothing_data();
     void noiseSmoothing();
 };
@@ -82,6 +84,61 @@ void TuningTest::driftFollowed()
     QCOMPARE(still.ends, 1);
     QCOMPARE(moving.ends, 1);
     QVERIFY2(moving.psnr > still.psnr - floor, qPrintable(QString("%1 dB down").arg(still.psnr - moving.psnr)));
+}
+
+// A carrier near the picture's tones that stops inside the picture, with no notch: its pull on
+// the sync's tone goes at once, and the readings step (by a hertz or two, or from a wide scatter
+// tens of hertz off to none).
+// That is no drift, and the tuning is not moved for it. Other senders' recordings, at other
+// frequencies, levels and shares of the picture than the receiver was tuned on; `floor` lies
+// between the picture as it was read before the tuning was followed and as it was read when the
+// step was taken for a drift (in brackets).
+void TuningTest::carrierStops_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("hz");
+    QTest::addColumn<double>("dB");
+    QTest::addColumn<double>("from"); // the carrier's span, as a share of the recording
+    QTest::addColumn<double>("to");
+    QTest::addColumn<double>("floor");
+    // (as read before: 20.6, 24.0, 25.0 dB; with the step taken for a drift: 17.9, 21.8, 24.1)
+    QTest::newRow("PD90, 1680 Hz -8 dB stops") << "PD90_testcard_11025_encA.flac" << "testcard_320x256.png" << 15 << 1680.0 << -8.0 << 0.0 << 0.55 << 19.5;
+    QTest::newRow("Martin 1, 1680 Hz -8 dB stops") << "Martin1_testcard_11025_encA.flac" << "testcard_320x256.png" << 9 << 1680.0 << -8.0 << 0.0 << 0.5 << 23.3;
+    QTest::newRow("Scottie 1, 1620 Hz -10 dB stops") << "Scottie1_testcard_11025_encA.flac" << "testcard_320x256.png" << 6 << 1620.0 << -10.0 << 0.0 << 0.45 << 24.6;
+}
+
+void TuningTest::carrierStops()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, picture);
+    QFETCH(int, mode);
+    QFETCH(double, hz);
+    QFETCH(double, dB);
+    QFETCH(double, from);
+    QFETCH(double, to);
+    QFETCH(double, floor);
+    int rate = 0;
+    auto a = readWav((QStringLiteral(TEST_SIGNALS_DIR "/") + file).toStdString(), rate);
+    QVERIFY(!a.empty());
+    a.resize(a.size() + size_t(rate), 0.0f);
+    double power = 0;
+    for (float x : a) power += double(x) * x;
+    const double amplitude = std::sqrt(2 * power / double(a.size())) * std::pow(10.0, dB / 20);
+    double ph = 0.7;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ph += 2 * M_PI * hz / rate;
+        const double share = double(i) / double(a.size());
+        if (share >= from && share < to) a[i] += float(amplitude * std::sin(ph));
+    }
+    Receiver rx(rate);
+    const Run r = feed(rx, a);
+    QCOMPARE(r.ends, 1);
+    QCOMPARE(r.pictures.front().mode, mode);
+    const double p = alignedPsnr(r.pictures.front().picture, loadPicture(pictures() + picture));
+    qInfo("%.2f dB", p);
+    QVERIFY2(p >= floor, qPrintable(QString("%1 dB").arg(p)));
 }
 
 void TuningTest::noiseSmoothing_data()
