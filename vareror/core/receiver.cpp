@@ -274,8 +274,10 @@ bool RxMachine::beginRedraw(bool remeasure, bool wholePicture)
 void RxMachine::followTuning(const SignalView &s, int k, const SyncMeas &sm)
 {
     // (not while an auto-notch runs, which in taking a line for a carrier for a while turns the
-    // sync's phase by a few hertz' worth)
-    if (!current.followTuning || front.settings().lms >= 2) return;
+    // sync's phase by a few hertz' worth; nor under a fixed notch, whose pull on the sync tone's
+    // reading changes as smoothly as a drift while a carrier slides past it or the picture's
+    // content changes: a photo with a notch at 1500 Hz read 9 dB worse for following it)
+    if (!current.followTuning || front.settings().lms >= 2 || front.settings().notchHz > 0) return;
     if (sm.found) tuning.add(k, sync.syncToneOffset(s, sm.pos, !front.noisyBand()));
     const double drift = tuning.driftAt(k);
     decoder.setDrift(k, drift);
