@@ -21,6 +21,7 @@ private slots:
     void driftFollowed();
     void carrierStops_data();
     void carrierStops();
+    void notchedCarrierNotFollowed();
     void noiseSmoothing_data();
     void noiseSmoothing();
 };
@@ -139,6 +140,27 @@ void TuningTest::carrierStops()
     const double p = alignedPsnr(r.pictures.front().picture, loadPicture(pictures() + picture));
     qInfo("%.2f dB", p);
     QVERIFY2(p >= floor, qPrintable(QString("%1 dB").arg(p)));
+}
+
+// A carrier under a fixed notch pulls the sync tone's reading as smoothly as a drift would,
+// as the picture's own tones pass it: following that pull cost a photo several dB (32.5 dB
+// followed, 36.9 not).
+void TuningTest::notchedCarrierNotFollowed()
+{
+    const RgbImage pic = loadPicture(pictures() + "photo_320x256.png");
+    auto a = transmission(9, pic, 11025);
+    double power = 0;
+    for (float x : a) power += double(x) * x;
+    const double amplitude = std::sqrt(2 * power / double(a.size())) * std::pow(10.0, -10.0 / 20);
+    double ph = 2.1;
+    for (float &x : a) x += float(amplitude * std::sin(ph += 2 * M_PI * 1460 / 11025));
+    Receiver rx(11025);
+    rx.setNotch(1460);
+    const Run r = feed(rx, a);
+    QCOMPARE(r.ends, 1);
+    const double p = alignedPsnr(r.pictures.front().picture, pic);
+    qInfo("%.2f dB", p);
+    QVERIFY2(p >= 34.5, qPrintable(QString("%1 dB").arg(p)));
 }
 
 void TuningTest::noiseSmoothing_data()
