@@ -519,10 +519,11 @@ private slots:
         }
     }
 
-    // decode takes the receiver's automatic notch, fast or slow, and its fixed notch: another
-    // encoder's recording with a carrier 10 dB under it at 1750 Hz, from a second before it, decodes
-    // with the automatic notch within 3 dB of the recording without the carrier (without the
-    // notch some 20 dB under), with the fixed notch better than without.
+    // decode takes the receiver's automatic notch, fast or slow, its fixed notch and its noise
+    // smoothing: another encoder's recording with a carrier 3 dB under it at 1750 Hz, from a
+    // second before it, decodes with the automatic notch within 3 dB of the recording without the
+    // carrier, with the fixed notch better than without (a carrier 10 dB under the receiver now
+    // takes out by itself); smoothing costs the clean recording nothing.
     void carrierOptions()
     {
         using namespace vareror::rxtest;
@@ -532,19 +533,20 @@ private slots:
         for (float &x : a) x *= 0.5f; // (room for the carrier in the file's 16 bits)
         const RgbImage ref = loadPicture(TEST_SIGNALS_DIR "/pictures/photo_320x240.png");
         const double clean = decodedPsnr(a, rate, "clean", {}, ref);
+        const auto unspoilt = a;
         double power = 0;
         for (size_t i = size_t(1.1 * rate); i < size_t(1.5 * rate); ++i) power += double(a[i]) * a[i];
-        const double amplitude = std::sqrt(2 * power / (0.4 * rate)) / std::sqrt(10.0);
+        const double amplitude = std::sqrt(2 * power / (0.4 * rate)) / std::sqrt(2.0);
         for (size_t i = 0; i < a.size(); ++i) a[i] += float(amplitude * std::sin(2 * M_PI * 1750 * double(i) / rate + 1));
         const double plain = decodedPsnr(a, rate, "carrier", {}, ref),
                      fast = decodedPsnr(a, rate, "fast", {"--auto-notch-fast"}, ref),
                      slow = decodedPsnr(a, rate, "slow", {"--auto-notch-slow"}, ref),
                      notched = decodedPsnr(a, rate, "notched", {"--notch", "1750"}, ref),
-                     smoothed = decodedPsnr(a, rate, "smoothed", {"--noise-smoothing"}, ref);
-        const QString what = QString("clean %1 dB; with the carrier %2, auto-notch fast %3, slow %4, notch %5, smoothing %6")
+                     smoothed = decodedPsnr(unspoilt, rate, "smoothed", {"--noise-smoothing"}, ref);
+        const QString what = QString("clean %1 dB; with the carrier %2, auto-notch fast %3, slow %4, notch %5; clean with smoothing %6")
                                  .arg(clean).arg(plain).arg(fast).arg(slow).arg(notched).arg(smoothed);
         qInfo("%s", qPrintable(what));
-        QVERIFY2(clean > 25 && fast > clean - 3 && slow > clean - 3 && notched > plain + 1 && smoothed > 0, qPrintable(what));
+        QVERIFY2(clean > 25 && fast > clean - 3 && slow > clean - 3 && notched > plain + 1 && smoothed > clean - 0.3, qPrintable(what));
     }
 
 private:
