@@ -213,12 +213,24 @@ void TxCanvas::Command13_Click()
     intake.startAdjusting(f.Picture1->Image());
 }
 
+bool TxCanvas::placingElements() const { return form_.Option7->value() || form_.Option6->value(); }
+
 void TxCanvas::drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw)
 {
     platform::PictureBox* tx = form_.Picture1;
     tx->setAutoRedraw(true);
     draw(*tx);
     tx->setAutoRedraw(false);
+}
+
+// With the persistent layer off, the screen goes back to that layer.
+void TxCanvas::wipeTxScreenScratch()
+{
+    platform::PictureBox* tx = form_.Picture1;
+    const bool wasOn = tx->AutoRedraw();
+    tx->setAutoRedraw(false);
+    tx->Cls();
+    tx->setAutoRedraw(wasOn);
 }
 
 int TxCanvas::txScreenWindowHandle() const { return platform::hWnd(form_.Picture1); }

@@ -179,13 +179,13 @@ void Qso::Image7_DragDrop()
     interfaces::Form& f = form_;
     const int code = f.canvas().dragSourceCode();
     if (code == interfaces::dragTxPicture) {
-        mugShotToImage7(f.Picture1->Image());
+        mugShotToImage7(f.canvas().txScreenShown());
         return;
     }
     if (code == interfaces::dragMugShot)
         return;
     if (interfaces::isStripSlot(code) || interfaces::isBrowserSlot(code) || interfaces::isRecentPicture(code))
-        mugShotToImage7(f.thumbnailFor(code)->Picture());
+        mugShotToImage7(f.thumbnailPicture(code).value_or(QImage()));
 }
 
 } // namespace qso

@@ -116,7 +116,9 @@ void Qso::placeHeaderPanel(int top, int height, bool large)
 {
     interfaces::Form& form = form_;
     QWidget* panel = form.Frame7;
-    const QPoint screen = form.Picture1->parentWidget()->mapTo(panel->parentWidget(), QPoint(0, 0));
+    QPoint screen;
+    form.canvas().drawOnTxScreen(
+        [&](platform::PictureBox& tx) { screen = tx.parentWidget()->mapTo(panel->parentWidget(), QPoint(0, 0)); });
     QRect place(screen.x(), screen.y() + top - kScreenTop, kFrameWidth, height);
     // What lies above the window's working area is cut off, not its lower edge: the menu
     // bar stays in sight and the boxes, "DONE" and the help lie in the part that shows.
@@ -128,10 +130,9 @@ void Qso::placeHeaderPanel(int top, int height, bool large)
 
 void Qso::fillHeaderCanvas()
 {
-    platform::PictureBox* tx = form_.Picture1;
-    tx->setAutoRedraw(true);
-    tx->Line(0, 0, kFrameWidth, kFrameHeight, headerBackColour_, platform::PictureBox::LineKind::FilledBox);
-    tx->setAutoRedraw(false);
+    form_.canvas().drawOnTxScreen([&](platform::PictureBox& tx) {
+        tx.Line(0, 0, kFrameWidth, kFrameHeight, headerBackColour_, platform::PictureBox::LineKind::FilledBox);
+    });
     form_.canvas().commitTxScreen();
 }
 
@@ -149,25 +150,25 @@ void Qso::makeHeader(bool large)
     // a header is made must not take the header canvas in its place.
     const bool keep = !makingHeader();
     if (!large && keep)
-        form.Image15->setPicture(form.Picture1->Image());
+        form.Image15->setPicture(form.canvas().txScreenShown());
     form.shell().showTab(interfaces::ShellRoom::Tab::Tx);
     if (form.Command35->text() == kExit)
         Command35_Click();
     if (form.Command37->text() == kExit)
         Command37_Click();
-    if (large && form.Command20->text() == QLatin1String("Exit Pic"))
+    if (large && form.intake().browserOpen())
         form.intake().Command20_Click();
-    form.Picture1->setScaleWidth(kTxWidth);
+    form.canvas().drawOnTxScreen([](platform::PictureBox& tx) { tx.setScaleWidth(kTxWidth); });
     form.canvas().endCurrentTool();
     form.makeheader->setChecked(large);
     form.makeheader16->setChecked(!large);
     if (large && keep)
-        form.Image15->setPicture(form.Picture1->Image());
+        form.Image15->setPicture(form.canvas().txScreenShown());
     placeHeaderPanel(8, large ? int(kTxHeight) : 545, large);
     form.Frame7->show();
     form.Frame7->raise();
     fillHeaderCanvas();
-    form.Picture1->setFontSize(large ? 40 : 20);
+    form.canvas().drawOnTxScreen([&](platform::PictureBox& tx) { tx.setFontSize(large ? 40 : 20); });
 }
 
 void Qso::Command36_Click()
@@ -178,7 +179,7 @@ void Qso::Command36_Click()
         giveBackTxPicture();
     form.makeheader->setChecked(false);
     form.makeheader16->setChecked(false);
-    form.Picture1->setFontSize(26);
+    form.canvas().drawOnTxScreen([](platform::PictureBox& tx) { tx.setFontSize(26); });
     form.canvas().setDraggedHeaderBox(0);
     form.text().focusTextBox();
 }
@@ -207,7 +208,7 @@ void Qso::headerLoadButton(bool large)
     if (other->text() == kExit)
         large ? Command37_Click() : Command35_Click();
     Command36_Click();
-    if (form.Command20->text() == QLatin1String("Exit Pic"))
+    if (form.intake().browserOpen())
         form.intake().Command20_Click();
     form.text().focusTextBox();
     placeHeaderPanel(200, large ? 224 : 248, large);
@@ -261,22 +262,21 @@ void Qso::ShowHeaders()
                [&] { off = form_.Check2->value() == 0 || headerNumber_.toDouble() < 4; });
     if (off)
         return;
-    platform::PictureBox* tx = form_.Picture1;
-    tx->setAutoRedraw(true);
     const double selected = headerNumber_.toDouble();
-    for (int value = 4; value <= 21; ++value) {
-        if (selected != value)
-            continue;
-        steps.step(QStringLiteral("header %1").arg(value), [&] {
-            const HeaderBand band = bandOf(value);
-            // A box without a strip (the restore ticks "HdrON" before the boxes are
-            // loaded) paints nothing.
-            const QImage strip = form_.headerBox(band.box)->Picture();
-            if (!strip.isNull())
-                tx->PaintPicture(strip, 0, band.top, kTxWidth, band.rows);
-        });
-    }
-    tx->setAutoRedraw(false);
+    form_.canvas().drawOnTxScreen([&](platform::PictureBox& tx) {
+        for (int value = 4; value <= 21; ++value) {
+            if (selected != value)
+                continue;
+            steps.step(QStringLiteral("header %1").arg(value), [&] {
+                const HeaderBand band = bandOf(value);
+                // A box without a strip (the restore ticks "HdrON" before the boxes are
+                // loaded) paints nothing.
+                const QImage strip = form_.headerBox(band.box)->Picture();
+                if (!strip.isNull())
+                    tx.PaintPicture(strip, 0, band.top, kTxWidth, band.rows);
+            });
+        }
+    });
     steps.step(QStringLiteral("commit"), [&] { form_.canvas().commitTxScreen(); });
     steps.step(QStringLiteral("Image6"), [&] { form_.canvas().keepScreenAsClean(); });
     platform::doEvents();
@@ -348,11 +348,10 @@ void Qso::headerBoxDragDrop(int number)
     }
     if (canvas.dragSourceCode() != interfaces::dragTxPicture || canvas.draggedHeaderBox() > 0)
         return;
-    platform::PictureBox* tx = form.Picture1;
     canvas.commitTxScreen();
     const int rows = number <= 6 ? 64 : 32;
     box->setAutoRedraw(true);
-    box->PaintPicture(tx->Picture(), 0, 0, kTxWidth, rows, 0, kTxHeight - rows, kTxWidth, rows);
+    box->PaintPicture(canvas.committedTxPicture(), 0, 0, kTxWidth, rows, 0, kTxHeight - rows, kTxWidth, rows);
     box->setAutoRedraw(false);
     box->setPicture(box->Image());
 }

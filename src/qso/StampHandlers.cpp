@@ -56,24 +56,27 @@ struct FontAside {
     QString size;
     QString name;
     QString foreColour;
-    explicit FontAside(platform::PictureBox* tx)
-        : size(platform::numberText(tx->FontSize())), name(tx->FontName()),
-          foreColour(platform::numberText(qint64(tx->ForeColor())))
+    explicit FontAside(interfaces::CanvasRoom& canvas)
     {
+        canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+            size = platform::numberText(tx.FontSize());
+            name = tx.FontName();
+            foreColour = platform::numberText(qint64(tx.ForeColor()));
+        });
     }
-    void giveBack(platform::StepRunner& steps, platform::PictureBox* tx) const
+    void giveBack(platform::StepRunner& steps, platform::PictureBox& tx) const
     {
-        steps.step(QStringLiteral("font size"), [&] { tx->setFontSize(platform::Val(size)); });
-        steps.step(QStringLiteral("font name"), [&] { tx->setFontName(name); });
-        steps.step(QStringLiteral("fore colour"), [&] { tx->setForeColor(quint32(platform::Val(foreColour))); });
+        steps.step(QStringLiteral("font size"), [&] { tx.setFontSize(platform::Val(size)); });
+        steps.step(QStringLiteral("font name"), [&] { tx.setFontName(name); });
+        steps.step(QStringLiteral("fore colour"), [&] { tx.setForeColor(quint32(platform::Val(foreColour))); });
     }
 };
 
-void printAt(platform::PictureBox* box, double x, double y, const QString& text)
+void printAt(platform::PictureBox& box, double x, double y, const QString& text)
 {
-    box->setCurrentX(x);
-    box->setCurrentY(y);
-    box->Print(text);
+    box.setCurrentX(x);
+    box.setCurrentY(y);
+    box.Print(text);
 }
 
 } // namespace
@@ -138,22 +141,21 @@ void Qso::qslBlock()
     interfaces::Form& f = form_;
     auto& canvas = f.canvas();
     auto& text = f.text();
-    platform::PictureBox* tx = f.Picture1;
     platform::StepRunner steps(QStringLiteral("QSL block"));
     const bool top = qslAtTop_.toInt() == 1;
 
     steps.step(QStringLiteral("Image13"), [&] { canvas.keepTakeBackCopy(); });
     text.markStampPrinting();
-    tx->setAutoRedraw(true);
-    steps.step(QStringLiteral("panel"),
-               [&] { tx->PaintPicture(f.Picture14->Picture(), 68, top ? 32 : 286, 500, 192); });
-    tx->setAutoRedraw(false);
-    if (interfaces::isOn(f.Label31))
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+        steps.step(QStringLiteral("panel"),
+                   [&] { tx.PaintPicture(f.Picture14->Picture(), 68, top ? 32 : 286, 500, 192); });
+    });
+    if (text.verticalText())
         steps.step(QStringLiteral("horizontal"), [&] { text.Label31_Click(); });
 
-    const FontAside font(tx);
-    const int wasBackground = f.Check16->value();
-    const int wasOutlined = f.Check15->value();
+    const FontAside font(canvas);
+    const int wasBackground = text.textBackground();
+    const int wasOutlined = text.textOutline();
     text.setTextBackground(0);
     text.setTextOutline(1);
     platform::doEvents();
@@ -169,43 +171,48 @@ void Qso::qslBlock()
     const StampTime when =
         stampTime(platform::currentClock().localTime(), stationRecord_[5], utcOffset_.toDouble());
 
-    const bool wasBold = tx->FontBold();
-    const bool wasUnderlined = tx->FontUnderline();
-    const bool wasItalic = tx->FontItalic();
-    tx->setFontUnderline(false);
+    bool wasBold = false;
+    bool wasUnderlined = false;
+    bool wasItalic = false;
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+        wasBold = tx.FontBold();
+        wasUnderlined = tx.FontUnderline();
+        wasItalic = tx.FontItalic();
+        tx.setFontUnderline(false);
+    });
     canvas.setElementX(200);
     canvas.setElementY(top ? 36 : 290);
     text.setTextToDraw(own);
-    tx->setAutoRedraw(true);
-    tx->setFontName(kStampFont);
-    tx->setFontBold(true);
-    tx->setFontSize(48);
-    tx->setForeColor(kBlack);
-    tx->setFontItalic(false);
-    steps.step(QStringLiteral("own call"), [&] { printAt(tx, canvas.elementX(), canvas.elementY(), own); });
-    tx->setAutoRedraw(false);
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+        tx.setFontName(kStampFont);
+        tx.setFontBold(true);
+        tx.setFontSize(48);
+        tx.setForeColor(kBlack);
+        tx.setFontItalic(false);
+        steps.step(QStringLiteral("own call"), [&] { printAt(tx, canvas.elementX(), canvas.elementY(), own); });
+    });
 
-    tx->setFontSize(24);
     canvas.setElementX(100);
     canvas.setElementY(top ? 98 : 352);
     const QslLines block = qslLines(f.Text15->text(), stationRecord_[4], stationRecord_[3], when, stationRecord_[5]);
     const QString lines[] = {block.confirms, block.report, block.when};
-    tx->setFontUnderline(wasUnderlined);
     canvas.setElementY(canvas.elementY() + 2);
-    tx->setAutoRedraw(true);
-    const double step = tx->FontSize();
-    for (int line = 1; line <= 3; ++line)
-        steps.step(QStringLiteral("line %1").arg(line), [&] {
-            printAt(tx, canvas.elementX(), canvas.elementY() + (line - 1) * 1.6 * step, lines[line - 1]);
-        });
-    platform::doEvents();
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+        tx.setFontSize(24);
+        tx.setFontUnderline(wasUnderlined);
+        const double step = tx.FontSize();
+        for (int line = 1; line <= 3; ++line)
+            steps.step(QStringLiteral("line %1").arg(line), [&] {
+                printAt(tx, canvas.elementX(), canvas.elementY() + (line - 1) * 1.6 * step, lines[line - 1]);
+            });
+        platform::doEvents();
 
-    font.giveBack(steps, tx);
-    tx->setFontItalic(wasItalic);
-    text.setTextBackground(wasBackground);
-    text.setTextOutline(wasOutlined);
-    tx->setFontBold(wasBold);
-    tx->setAutoRedraw(false);
+        font.giveBack(steps, tx);
+        tx.setFontItalic(wasItalic);
+        text.setTextBackground(wasBackground);
+        text.setTextOutline(wasOutlined);
+        tx.setFontBold(wasBold);
+    });
 
     steps.step(QStringLiteral("commit"), [&] { canvas.commitTxScreen(); });
     steps.step(QStringLiteral("Image6"), [&] { canvas.keepCommittedAsClean(); });
@@ -232,39 +239,38 @@ void Qso::dateStamp()
     interfaces::Form& f = form_;
     auto& canvas = f.canvas();
     auto& text = f.text();
-    platform::PictureBox* tx = f.Picture1;
     platform::StepRunner steps(QStringLiteral("date stamp"));
 
     steps.step(QStringLiteral("Text mode"), [&] { text.enterTextMode(); });
     text.setTextBackground(0);
     steps.step(QStringLiteral("end the tool"), [&] { canvas.endCurrentTool(); });
     steps.step(QStringLiteral("Image13"), [&] { canvas.keepTakeBackCopy(); });
-    const FontAside font(tx);
+    const FontAside font(canvas);
 
-    tx->setAutoRedraw(true);
-    tx->setFontBold(true);
-    tx->setFontName(kStampFont);
-    tx->setFontSize(24);
-    tx->setForeColor(kBlack);
-    text.markStampPrinting();
-    steps.step(QStringLiteral("band"), [&] { tx->PaintPicture(f.Picture14->Picture(), 50, 480, 540, 32); });
-    // The stamp's own copy of the call: the station's call sign stays as set up.
-    const QString own = dateStampCall(stationRecord_[2]);
-    const StampTime when =
-        stampTime(platform::currentClock().localTime(), stationRecord_[5], utcOffset_.toDouble());
-    canvas.setElementX(66);
-    canvas.setElementY(478);
-    text.setTextToDraw(own);
-    steps.step(QStringLiteral("call"), [&] { printAt(tx, canvas.elementX(), canvas.elementY(), own); });
-    canvas.setElementX(220);
-    const QString stamp = when.time + QLatin1Char(' ') + stationRecord_[5] + QStringLiteral("  ") + when.date;
-    text.setTextToDraw(stamp);
-    steps.step(QStringLiteral("time"), [&] { printAt(tx, canvas.elementX(), canvas.elementY(), stamp); });
-    tx->setAutoRedraw(false);
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+        tx.setFontBold(true);
+        tx.setFontName(kStampFont);
+        tx.setFontSize(24);
+        tx.setForeColor(kBlack);
+        text.markStampPrinting();
+        steps.step(QStringLiteral("band"), [&] { tx.PaintPicture(f.Picture14->Picture(), 50, 480, 540, 32); });
+        // The stamp's own copy of the call: the station's call sign stays as set up.
+        const QString own = dateStampCall(stationRecord_[2]);
+        const StampTime when =
+            stampTime(platform::currentClock().localTime(), stationRecord_[5], utcOffset_.toDouble());
+        canvas.setElementX(66);
+        canvas.setElementY(478);
+        text.setTextToDraw(own);
+        steps.step(QStringLiteral("call"), [&] { printAt(tx, canvas.elementX(), canvas.elementY(), own); });
+        canvas.setElementX(220);
+        const QString stamp = when.time + QLatin1Char(' ') + stationRecord_[5] + QStringLiteral("  ") + when.date;
+        text.setTextToDraw(stamp);
+        steps.step(QStringLiteral("time"), [&] { printAt(tx, canvas.elementX(), canvas.elementY(), stamp); });
+    });
     steps.step(QStringLiteral("commit"), [&] { canvas.commitTxScreen(); });
 
     // Bold stays on, as the stamp leaves it.
-    font.giveBack(steps, tx);
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) { font.giveBack(steps, tx); });
     steps.step(QStringLiteral("Image6"), [&] { canvas.keepCommittedAsClean(); });
 }
 
