@@ -93,27 +93,26 @@ void Qso::Label54_Click()
         return;
     steps.step(QStringLiteral("end the tool"), [&] { f.canvas().endCurrentTool(); });
     steps.step(QStringLiteral("Image13"), [&] { f.canvas().keepTakeBackCopy(); });
-    f.Text15->setText(f.Text3->text());
-    f.Frame5->show();
-    f.Frame5->raise();
+    c_.Text15->setText(c_.Text3->text());
+    c_.Frame5->show();
+    c_.Frame5->raise();
     f.text().focusTextBox();
 }
 
 void Qso::Text15_Change()
 {
-    interfaces::Form& f = form_;
-    const QString typed = f.Text15->text();
+    const QString typed = c_.Text15->text();
     const QString call = upperKeepingPositions(typed);
     if (call != typed)
-        f.Text15->setText(call); // the inner change copies it on
-    f.Text15->setSelStart(int(call.size()));
-    f.Text3->setText(call);
+        c_.Text15->setText(call); // the inner change copies it on
+    c_.Text15->setSelStart(int(call.size()));
+    c_.Text3->setText(call);
 }
 
-void Qso::Text15_MouseDown(int, int, double, double) { form_.Text15->setText(QString()); }
-void Qso::Text10_Click() { form_.Text10->setText(QString()); }
-void Qso::Text9_Click() { form_.Text9->setText(QString()); }
-void Qso::Command33_Click() { form_.Frame5->hide(); }
+void Qso::Text15_MouseDown(int, int, double, double) { c_.Text15->setText(QString()); }
+void Qso::Text10_Click() { c_.Text10->setText(QString()); }
+void Qso::Text9_Click() { c_.Text9->setText(QString()); }
+void Qso::Command33_Click() { c_.Frame5->hide(); }
 
 void Qso::Command4_Click()
 {
@@ -128,7 +127,7 @@ void Qso::Command32_Click()
     if (stamping_)
         return;
     StampRun run(stamping_, f.text(), [this] { qslAtTop_ = 0; });
-    f.Frame5->hide();
+    c_.Frame5->hide();
     if (logViewOn())
         return;
     platform::doEvents();
@@ -148,7 +147,7 @@ void Qso::qslBlock()
     text.markStampPrinting();
     canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
         steps.step(QStringLiteral("panel"),
-                   [&] { tx.PaintPicture(f.Picture14->Picture(), 68, top ? 32 : 286, 500, 192); });
+                   [&] { tx.PaintPicture(c_.Picture14->Picture(), 68, top ? 32 : 286, 500, 192); });
     });
     if (text.verticalText())
         steps.step(QStringLiteral("horizontal"), [&] { text.Label31_Click(); });
@@ -162,10 +161,10 @@ void Qso::qslBlock()
     f.text().focusTextBox();
 
     // The report's three blanks set the band text apart; a second block adds none.
-    if (!f.Text10->text().endsWith(QLatin1String("   ")))
-        f.Text10->setText(f.Text10->text() + QStringLiteral("   "));
-    stationRecord_[3] = f.Text9->text();
-    stationRecord_[4] = f.Text10->text();
+    if (!c_.Text10->text().endsWith(QLatin1String("   ")))
+        c_.Text10->setText(c_.Text10->text() + QStringLiteral("   "));
+    stationRecord_[3] = c_.Text9->text();
+    stationRecord_[4] = c_.Text10->text();
     // The block's own copy of the call: the station's call sign stays as set up.
     const QString own = qslCall(stationRecord_[2]);
     const StampTime when =
@@ -194,7 +193,7 @@ void Qso::qslBlock()
 
     canvas.setElementX(100);
     canvas.setElementY(top ? 98 : 352);
-    const QslLines block = qslLines(f.Text15->text(), stationRecord_[4], stationRecord_[3], when, stationRecord_[5]);
+    const QslLines block = qslLines(c_.Text15->text(), stationRecord_[4], stationRecord_[3], when, stationRecord_[5]);
     const QString lines[] = {block.confirms, block.report, block.when};
     canvas.setElementY(canvas.elementY() + 2);
     canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
@@ -222,7 +221,7 @@ void Qso::qslBlock()
 
 void Qso::Label53_MouseDown(int, int, double, double)
 {
-    platform::setBackColor(form_.Label53, interfaces::kStateOn);
+    platform::setBackColor(c_.Label53, interfaces::kStateOn);
 }
 
 void Qso::Label53_Click()
@@ -230,7 +229,7 @@ void Qso::Label53_Click()
     if (stamping_)
         return;
     interfaces::Form& f = form_;
-    StampRun run(stamping_, f.text(), [&f] { platform::setBackColor(f.Label53, interfaces::kStateOff); });
+    StampRun run(stamping_, f.text(), [this] { platform::setBackColor(c_.Label53, interfaces::kStateOff); });
     dateStamp();
 }
 
@@ -253,7 +252,7 @@ void Qso::dateStamp()
         tx.setFontSize(24);
         tx.setForeColor(kBlack);
         text.markStampPrinting();
-        steps.step(QStringLiteral("band"), [&] { tx.PaintPicture(f.Picture14->Picture(), 50, 480, 540, 32); });
+        steps.step(QStringLiteral("band"), [&] { tx.PaintPicture(c_.Picture14->Picture(), 50, 480, 540, 32); });
         // The stamp's own copy of the call: the station's call sign stays as set up.
         const QString own = dateStampCall(stationRecord_[2]);
         const StampTime when =
