@@ -223,6 +223,11 @@ void TxCanvas::drawOnTxScreen(const std::function<void(platform::PictureBox& scr
     tx->setAutoRedraw(false);
 }
 
+QRect TxCanvas::txScreenIn(const QWidget& area) const
+{
+    return QRect(form_.Picture1->mapTo(&area, QPoint(0, 0)), form_.Picture1->size());
+}
+
 // With the persistent layer off, the screen goes back to that layer.
 void TxCanvas::wipeTxScreenScratch()
 {

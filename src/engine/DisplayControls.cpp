@@ -14,6 +14,9 @@
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/PictureBox.h"
 
+#include <QRect>
+#include <QTabWidget>
+
 namespace engine {
 
 namespace {
@@ -93,5 +96,15 @@ void EngineControl::Picture16_MouseDown(int button, int, double x, double) { pla
 void EngineControl::Picture16_MouseMove(int button, int, double x, double) { placeNotch(button, x); }
 void EngineControl::Picture17_MouseDown(int button, int, double x, double) { placeNotch(button, x); }
 void EngineControl::Picture17_MouseMove(int button, int, double x, double) { placeNotch(button, x); }
+
+QRect EngineControl::screenTabsIn(const QWidget& area) const
+{
+    return QRect(c_.SSTab1->mapTo(&area, QPoint(0, 0)), c_.SSTab1->size());
+}
+
+QRect EngineControl::rxScreenIn(const QWidget& area) const
+{
+    return QRect(c_.Picture18->mapTo(&area, QPoint(0, 0)), c_.Picture18->size());
+}
 
 } // namespace engine

@@ -6,6 +6,8 @@
 #include <functional>
 
 class QImage;
+class QRect;
+class QWidget;
 namespace platform { class OptionButton; class PictureBox; class RandomSource; class ShapeControl; class StepRunner; }
 
 namespace interfaces {
@@ -117,6 +119,8 @@ public:
     // picture), which draws on the screen's persistent layer: the canvas turns the layer on
     // for the drawing and off again after it; nothing is committed.
     virtual void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) = 0;
+    // Where the TX screen lies, in the coordinates of `area` (a widget that holds it).
+    virtual QRect txScreenIn(const QWidget& area) const = 0;
     // What was drawn on the TX screen outside its persistent layer wiped away.
     virtual void wipeTxScreenScratch() = 0;
     // The TX screen's window, where the media player shows a clip.
