@@ -206,7 +206,7 @@ void TxCanvas::Command13_Click()
         f.text().enterTextMode();
     platform::doEvents();
     platform::setBackColor(f.Label24, kToolOffColor);
-    if (!f.Frame7->isHidden())
+    if (f.qso().headerPanelOpen())
         f.qso().Command36_Click();
     endCurrentTool();
     f.Image13->setPicture(f.Picture1->Image());
@@ -356,7 +356,7 @@ void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
         engine.targetWholeModePicture();
         if (dragSource == dragCallSign) {
             f.qso().showCallSignDragAsText(false);
-            textDrop(f.Text3->text(), x, y);
+            textDrop(f.qso().callSignTyped(), x, y);
         } else if (dragSource == dragFskIdText) {
             f.engine().showFskIdDragAsText(false);
             textDrop(f.Label56->caption(), x, y);
@@ -385,11 +385,7 @@ void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
         patternFillDrop(x, y);
         return;
     }
-    overlayScale = 240;
-    if (f.makeheader->isChecked())
-        overlayScale = 40;
-    if (f.makeheader16->isChecked())
-        overlayScale = 20;
+    overlayScale = f.qso().headerElementWidth(240);
     if (f.Option7->value() || f.Option6->value()) {
         overlayDrop(x, y);
         return;
@@ -412,8 +408,8 @@ void TxCanvas::headerDrop(double y)
         const bool atTop = y < 200;
         const double rows = box <= 6 ? 64 : 32;
         f.qso().setHeaderNumber(atTop ? box : box + 9);
-        if (platform::PictureBox* header = f.headerBox(box))
-            tx->PaintPicture(header->Picture(), 0, atTop ? 0 : kTxHeight - rows, kTxWidth, rows);
+        if (const std::optional<QImage> header = f.qso().headerBoxPicture(box))
+            tx->PaintPicture(*header, 0, atTop ? 0 : kTxHeight - rows, kTxWidth, rows);
     });
     tx->setAutoRedraw(false);
     steps.step(QStringLiteral("commit"), [&] { tx->setPicture(tx->Image()); });

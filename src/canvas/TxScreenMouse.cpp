@@ -184,7 +184,7 @@ void TxCanvas::Picture1_MouseDown(int button, int, double x, double y)
     }
     text.setTextToDraw(f.Text1->text());
     if (dragSource == dragCallSign)
-        text.setTextToDraw(f.Text3->text());
+        text.setTextToDraw(f.qso().callSignTyped());
     if (dragSource == dragFskIdText)
         text.setTextToDraw(f.Label56->caption());
     // Draw mode: the stroke starts here, into the persistent layer, at the slider's width;

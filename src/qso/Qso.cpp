@@ -64,6 +64,26 @@ bool Qso::makingHeader() const
     return c_.makeheader->isChecked() || c_.makeheader16->isChecked();
 }
 
+bool Qso::makingLargeHeader() const { return c_.makeheader->isChecked(); }
+
+int Qso::headerElementWidth(int otherwise) const
+{
+    if (c_.makeheader16->isChecked())
+        return 20;
+    return c_.makeheader->isChecked() ? 40 : otherwise;
+}
+
+bool Qso::headerPanelOpen() const { return !c_.Frame7->isHidden(); }
+
+std::optional<QImage> Qso::headerBoxPicture(int box) const
+{
+    if (const platform::PictureBox* header = c_.headerBox(box))
+        return header->Picture();
+    return std::nullopt;
+}
+
+QString Qso::callSignTyped() const { return c_.Text3->text(); }
+
 // The menus and load buttons do nothing but move the focus while the adjust panel is
 // open, and outside the Text mode they only say so.
 bool Qso::headerToolsRefused()

@@ -64,6 +64,11 @@ public:
     void headerBoxDragOver(int number, int state);
     // Header making is on: a Make Header menu item shows its tick.
     bool makingHeader() const override;
+    bool makingLargeHeader() const override;
+    int headerElementWidth(int otherwise) const override;
+    bool headerPanelOpen() const override;
+    std::optional<QImage> headerBoxPicture(int box) const override;
+    QString callSignTyped() const override;
     // The TX picture from before header making, committed; nothing kept (no header was
     // made this run) leaves the screen as it is.
     void giveBackTxPicture();
