@@ -91,7 +91,7 @@ void TxCanvas::overlayDrop(double x, double y)
 
     // A browser thumbnail goes through the crop dialog while the browser is open with
     // "With Crop" on, and never becomes an element.
-    if (isOn(f.Command20) && isOn(f.Label17) && isBrowserSlot(dragSource)) {
+    if (f.intake().cropsBrowserDrops() && isBrowserSlot(dragSource)) {
         steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadpic_Click(); });
         steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
         pushTxPicture();

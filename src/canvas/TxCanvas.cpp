@@ -187,7 +187,7 @@ void TxCanvas::Command13_Click()
     }
     if (f.shell().shownTab() != interfaces::ShellRoom::Tab::Tx)
         return;
-    if (!f.Frame2->isHidden())
+    if (intake.browserPanelShown())
         intake.Command20_Click();
     platform::setBackColor(f.Label24, kToolOffColor);
     {
@@ -359,7 +359,7 @@ void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
             textDrop(f.qso().callSignTyped(), x, y);
         } else if (dragSource == dragFskIdText) {
             f.engine().showFskIdDragAsText(false);
-            textDrop(f.Label56->caption(), x, y);
+            textDrop(f.engine().receivedFskId(), x, y);
         } else
             ended = false;
     });
@@ -431,7 +431,7 @@ void TxCanvas::patternFillDrop(double x, double y)
     textStyleRecord[1] = text.drawingColour();
     steps.step(QStringLiteral("pick"), [&] { text.setDrawingColour(platform::numberText(tx->Point(x, y))); });
     f.Label33->setCaption(QString());
-    if (isOn(f.Command20) && isOn(f.Label17) && isBrowserSlot(dragSource)) {
+    if (f.intake().cropsBrowserDrops() && isBrowserSlot(dragSource)) {
         steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadpic_Click(); });
         steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
         pushTxPicture();
@@ -506,7 +506,7 @@ void TxCanvas::wholePictureDrop(double x, double y)
     };
     atDropPoint();
 
-    if (isOn(f.Command20) && isOn(f.Label17) && isBrowserSlot(dragSource)) {
+    if (f.intake().cropsBrowserDrops() && isBrowserSlot(dragSource)) {
         steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadpic_Click(); });
         steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
         pushTxPicture();

@@ -6,6 +6,7 @@
 
 #include "engine/ButtonStates.h"
 #include "engine/TuneWord.h"
+#include "interfaces/Facts.h"
 #include "interfaces/Form.h"
 #include "platform/drawing/Colors.h"
 #include "platform/runtime/Events.h"
@@ -106,5 +107,9 @@ QRect EngineControl::rxScreenIn(const QWidget& area) const
 {
     return QRect(c_.Picture18->mapTo(&area, QPoint(0, 0)), c_.Picture18->size());
 }
+
+bool EngineControl::transmitting() const { return interfaces::isOn(c_.Command3); }
+
+QString EngineControl::receivedFskId() const { return c_.Label56->caption(); }
 
 } // namespace engine

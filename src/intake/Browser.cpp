@@ -106,6 +106,11 @@ void tell(platform::Ui& ui, const std::exception& e)
 // ---------------------------------------------------------------- the panel
 
 bool Intake::browserOpen() const { return form_.Command20->text() == QLatin1String("Exit Pic"); }
+bool Intake::browserPanelShown() const { return !form_.Frame2->isHidden(); }
+bool Intake::cropsBrowserDrops() const
+{
+    return interfaces::isOn(form_.Command20) && interfaces::isOn(form_.Label17);
+}
 
 void Intake::Command20_Click()
 {

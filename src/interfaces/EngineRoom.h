@@ -42,6 +42,10 @@ public:
     virtual QImage receivedCopy() const = 0;
     // "A-Save" is ticked: received pictures are saved as they end.
     virtual bool autoSaveOn() const = 0;
+    // The TX button is lit: a picture is being sent.
+    virtual bool transmitting() const = 0;
+    // The FSK identification last received, as shown under the RX picture.
+    virtual QString receivedFskId() const = 0;
     // The keyboard to the spectrum display, where the engine's tools leave it.
     virtual void focusSpectrumDisplay() = 0;
     // The engine's destination rectangle: the whole picture of the current mode.
