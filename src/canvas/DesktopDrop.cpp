@@ -68,11 +68,7 @@ void TxCanvas::desktopElementDrop(const QImage& picture, double x, double y)
     f.Image6->setPicture(picture);
     f.Picture2->setPicture(f.Image6->Picture());
     tx->Cls();
-    overlayScale = 240;
-    if (f.makeheader->isChecked())
-        overlayScale = 40;
-    if (f.makeheader16->isChecked())
-        overlayScale = 20;
+    overlayScale = f.qso().headerElementWidth(240);
     markElementPending();
     f.Picture2->setCurrentX(x);
     f.Picture2->setCurrentY(y);
@@ -98,11 +94,7 @@ void TxCanvas::desktopQuarterDrop(const QImage& picture, double x, double y)
     f.Image6->setPicture(picture);
     textX = x < 320 ? 0 : 320;
     textY = y < 256 ? 0 : 256;
-    overlayScale = 160;
-    if (f.makeheader->isChecked())
-        overlayScale = 40;
-    if (f.makeheader16->isChecked())
-        overlayScale = 20;
+    overlayScale = f.qso().headerElementWidth(160);
     tx->setAutoRedraw(true);
     tx->PaintPicture(f.Image6->Picture(), textX, textY, overlayScale, kQuarterPreviewHeight);
     tx->setPicture(tx->Image());

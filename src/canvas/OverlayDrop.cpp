@@ -86,16 +86,12 @@ void TxCanvas::overlayDrop(double x, double y)
         dropY = dropY < 256 ? 0 : 256;
         textX = dropX;
         textY = dropY;
-        overlayScale = 320;
-        if (f.makeheader->isChecked())
-            overlayScale = 40;
-        if (f.makeheader16->isChecked())
-            overlayScale = 20;
+        overlayScale = f.qso().headerElementWidth(320);
     }
 
     // A browser thumbnail goes through the crop dialog while the browser is open with
     // "With Crop" on, and never becomes an element.
-    if (isOn(f.Command20) && isOn(f.Label17) && isBrowserSlot(dragSource)) {
+    if (f.intake().cropsBrowserDrops() && isBrowserSlot(dragSource)) {
         steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadpic_Click(); });
         steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
         pushTxPicture();
@@ -181,12 +177,8 @@ void TxCanvas::subOptionDrop(double x, double y)
         textY = float(y);
         overlayScale = kFollowMouseWidth;
     }
-    if (!f.Frame7->isHidden()) {
-        if (f.makeheader->isChecked())
-            overlayScale = 40;
-        if (f.makeheader16->isChecked())
-            overlayScale = 20;
-    }
+    if (f.qso().headerPanelOpen())
+        overlayScale = f.qso().headerElementWidth(overlayScale);
     if (f.Option6->value()) {
         f.Picture2->setPicture(f.Image6->Picture());
         tx->setAutoRedraw(false);

@@ -134,8 +134,8 @@ void TxCanvas::Command47_Click()
         return;
 
     repeatAction_ = 0;
-    const bool sending = isOn(f.Command3);
     auto& engine = f.engine();
+    const bool sending = engine.transmitting();
     if (sending)
         engine.showTxProgressMarkers(false);
     steps.step(QStringLiteral("dstRect"), [&] {

@@ -7,6 +7,7 @@
 #include "interfaces/EngineRoom.h"
 #include "interfaces/Form.h"
 #include "interfaces/IntakeRoom.h"
+#include "interfaces/QsoRoom.h"
 #include "interfaces/TextRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/drawing/Gdi.h"
@@ -53,7 +54,7 @@ void TxCanvas::Combo1_Click()
     // Every thing is drawn in Draw mode; while a header is made nothing is drawn.
     if (!f.Option8->value())
         steps.step(QStringLiteral("Draw mode"), [&] { Option8_Click(); });
-    if (f.makeheader->isChecked())
+    if (f.qso().makingLargeHeader())
         return;
     auto& engine = f.engine();
     steps.step(QStringLiteral("dstRect"), [&] {

@@ -187,7 +187,7 @@ void TxCanvas::Command13_Click()
     }
     if (f.shell().shownTab() != interfaces::ShellRoom::Tab::Tx)
         return;
-    if (!f.Frame2->isHidden())
+    if (intake.browserPanelShown())
         intake.Command20_Click();
     platform::setBackColor(f.Label24, kToolOffColor);
     {
@@ -206,12 +206,14 @@ void TxCanvas::Command13_Click()
         f.text().enterTextMode();
     platform::doEvents();
     platform::setBackColor(f.Label24, kToolOffColor);
-    if (!f.Frame7->isHidden())
+    if (f.qso().headerPanelOpen())
         f.qso().Command36_Click();
     endCurrentTool();
     f.Image13->setPicture(f.Picture1->Image());
     intake.startAdjusting(f.Picture1->Image());
 }
+
+bool TxCanvas::placingElements() const { return form_.Option7->value() || form_.Option6->value(); }
 
 void TxCanvas::drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw)
 {
@@ -219,6 +221,21 @@ void TxCanvas::drawOnTxScreen(const std::function<void(platform::PictureBox& scr
     tx->setAutoRedraw(true);
     draw(*tx);
     tx->setAutoRedraw(false);
+}
+
+QRect TxCanvas::txScreenIn(const QWidget& area) const
+{
+    return QRect(form_.Picture1->mapTo(&area, QPoint(0, 0)), form_.Picture1->size());
+}
+
+// With the persistent layer off, the screen goes back to that layer.
+void TxCanvas::wipeTxScreenScratch()
+{
+    platform::PictureBox* tx = form_.Picture1;
+    const bool wasOn = tx->AutoRedraw();
+    tx->setAutoRedraw(false);
+    tx->Cls();
+    tx->setAutoRedraw(wasOn);
 }
 
 int TxCanvas::txScreenWindowHandle() const { return platform::hWnd(form_.Picture1); }
@@ -339,10 +356,10 @@ void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
         engine.targetWholeModePicture();
         if (dragSource == dragCallSign) {
             f.qso().showCallSignDragAsText(false);
-            textDrop(f.Text3->text(), x, y);
+            textDrop(f.qso().callSignTyped(), x, y);
         } else if (dragSource == dragFskIdText) {
             f.engine().showFskIdDragAsText(false);
-            textDrop(f.Label56->caption(), x, y);
+            textDrop(f.engine().receivedFskId(), x, y);
         } else
             ended = false;
     });
@@ -368,11 +385,7 @@ void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
         patternFillDrop(x, y);
         return;
     }
-    overlayScale = 240;
-    if (f.makeheader->isChecked())
-        overlayScale = 40;
-    if (f.makeheader16->isChecked())
-        overlayScale = 20;
+    overlayScale = f.qso().headerElementWidth(240);
     if (f.Option7->value() || f.Option6->value()) {
         overlayDrop(x, y);
         return;
@@ -395,8 +408,8 @@ void TxCanvas::headerDrop(double y)
         const bool atTop = y < 200;
         const double rows = box <= 6 ? 64 : 32;
         f.qso().setHeaderNumber(atTop ? box : box + 9);
-        if (platform::PictureBox* header = f.headerBox(box))
-            tx->PaintPicture(header->Picture(), 0, atTop ? 0 : kTxHeight - rows, kTxWidth, rows);
+        if (const std::optional<QImage> header = f.qso().headerBoxPicture(box))
+            tx->PaintPicture(*header, 0, atTop ? 0 : kTxHeight - rows, kTxWidth, rows);
     });
     tx->setAutoRedraw(false);
     steps.step(QStringLiteral("commit"), [&] { tx->setPicture(tx->Image()); });
@@ -418,7 +431,7 @@ void TxCanvas::patternFillDrop(double x, double y)
     textStyleRecord[1] = text.drawingColour();
     steps.step(QStringLiteral("pick"), [&] { text.setDrawingColour(platform::numberText(tx->Point(x, y))); });
     f.Label33->setCaption(QString());
-    if (isOn(f.Command20) && isOn(f.Label17) && isBrowserSlot(dragSource)) {
+    if (f.intake().cropsBrowserDrops() && isBrowserSlot(dragSource)) {
         steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadpic_Click(); });
         steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
         pushTxPicture();
@@ -493,7 +506,7 @@ void TxCanvas::wholePictureDrop(double x, double y)
     };
     atDropPoint();
 
-    if (isOn(f.Command20) && isOn(f.Label17) && isBrowserSlot(dragSource)) {
+    if (f.intake().cropsBrowserDrops() && isBrowserSlot(dragSource)) {
         steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadpic_Click(); });
         steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
         pushTxPicture();

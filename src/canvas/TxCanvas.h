@@ -241,6 +241,9 @@ public:
     MouseState mouseState() const override { return txMouseState; }
     void setMouseState(MouseState state) override { txMouseState = state; }
     QImage workBufferPicture() const override;
+    bool placingElements() const override;
+    void wipeTxScreenScratch() override;
+    QRect txScreenIn(const QWidget& area) const override;
     void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) override;
     int txScreenWindowHandle() const override;
     QImage txScreenShown() const override;

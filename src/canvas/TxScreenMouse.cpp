@@ -5,6 +5,7 @@
 
 #include "canvas/TxCanvas.h"
 
+#include "interfaces/EngineRoom.h"
 #include "interfaces/Form.h"
 #include "interfaces/QsoRoom.h"
 #include "interfaces/TextRoom.h"
@@ -184,9 +185,9 @@ void TxCanvas::Picture1_MouseDown(int button, int, double x, double y)
     }
     text.setTextToDraw(f.Text1->text());
     if (dragSource == dragCallSign)
-        text.setTextToDraw(f.Text3->text());
+        text.setTextToDraw(f.qso().callSignTyped());
     if (dragSource == dragFskIdText)
-        text.setTextToDraw(f.Label56->caption());
+        text.setTextToDraw(f.engine().receivedFskId());
     // Draw mode: the stroke starts here, into the persistent layer, at the slider's width;
     // with Fix Color on, the colour under the pointer becomes the drawing colour.
     if (f.Option8->value()) {

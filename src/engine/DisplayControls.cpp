@@ -6,6 +6,7 @@
 
 #include "engine/ButtonStates.h"
 #include "engine/TuneWord.h"
+#include "interfaces/Facts.h"
 #include "interfaces/Form.h"
 #include "platform/drawing/Colors.h"
 #include "platform/runtime/Events.h"
@@ -13,6 +14,9 @@
 #include "platform/runtime/Vb.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/PictureBox.h"
+
+#include <QRect>
+#include <QTabWidget>
 
 namespace engine {
 
@@ -93,5 +97,19 @@ void EngineControl::Picture16_MouseDown(int button, int, double x, double) { pla
 void EngineControl::Picture16_MouseMove(int button, int, double x, double) { placeNotch(button, x); }
 void EngineControl::Picture17_MouseDown(int button, int, double x, double) { placeNotch(button, x); }
 void EngineControl::Picture17_MouseMove(int button, int, double x, double) { placeNotch(button, x); }
+
+QRect EngineControl::screenTabsIn(const QWidget& area) const
+{
+    return QRect(c_.SSTab1->mapTo(&area, QPoint(0, 0)), c_.SSTab1->size());
+}
+
+QRect EngineControl::rxScreenIn(const QWidget& area) const
+{
+    return QRect(c_.Picture18->mapTo(&area, QPoint(0, 0)), c_.Picture18->size());
+}
+
+bool EngineControl::transmitting() const { return interfaces::isOn(c_.Command3); }
+
+QString EngineControl::receivedFskId() const { return c_.Label56->caption(); }
 
 } // namespace engine

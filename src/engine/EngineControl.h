@@ -95,6 +95,10 @@ public:
     // default the current mode's size. Nothing pending over the picture goes with it.
     void copyTxScreenToDib(int width, int height);
     void copyTxScreenToDib() override { copyTxScreenToDib(modeWidth_, modeHeight_); }
+    QRect screenTabsIn(const QWidget& area) const override;
+    bool transmitting() const override;
+    QString receivedFskId() const override;
+    QRect rxScreenIn(const QWidget& area) const override;
     void targetWholeModePicture() override { dstRect_[0] = 0; dstRect_[1] = 0; dstRect_[2] = modeWidth_; dstRect_[3] = modeHeight_; }
     // An engine DIB drawn through a picture box's device context (into the layers its
     // AutoRedraw says), from the rectangle src to the rectangle dst.

@@ -60,13 +60,13 @@ void Intake::placeAdjustPanel()
 {
     interfaces::Form& f = form_;
     QWidget* container = f.Frame9->parentWidget();
-    const QRect tabs(f.SSTab1->mapTo(container, QPoint(0, 0)), f.SSTab1->size());
+    const QRect tabs = f.engine().screenTabsIn(*container);
     f.Frame9->adjustSize();
     f.Frame9->move(tabs.left() + 148, tabs.bottom() + 4);
     f.Frame9->raise();
-    platform::PictureBox* screen = adjustOnRx_ == 1 ? f.Picture18 : f.Picture1;
     QWidget* shown = f.PicbufVisible;
-    shown->setGeometry(QRect(screen->mapTo(shown->parentWidget(), QPoint(0, 0)), screen->size()));
+    const QWidget& area = *shown->parentWidget();
+    shown->setGeometry(adjustOnRx_ == 1 ? f.engine().rxScreenIn(area) : f.canvas().txScreenIn(area));
     shown->raise();
 }
 

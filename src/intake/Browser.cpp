@@ -105,6 +105,13 @@ void tell(platform::Ui& ui, const std::exception& e)
 
 // ---------------------------------------------------------------- the panel
 
+bool Intake::browserOpen() const { return form_.Command20->text() == QLatin1String("Exit Pic"); }
+bool Intake::browserPanelShown() const { return !form_.Frame2->isHidden(); }
+bool Intake::cropsBrowserDrops() const
+{
+    return interfaces::isOn(form_.Command20) && interfaces::isOn(form_.Label17);
+}
+
 void Intake::Command20_Click()
 {
     interfaces::Form& form = form_;
@@ -113,7 +120,7 @@ void Intake::Command20_Click()
         return;
     }
     platform::StepRunner steps(QStringLiteral("Command20_Click"));
-    steps.stepIf(QStringLiteral("message pane"), [&] { return interfaces::isOn(form.Command8); },
+    steps.stepIf(QStringLiteral("message pane"), [&] { return form.text().messagePaneButtonLit(); },
                  [&] { form.text().Command8_Click(); });
     form.qso().closeHeaderBoxOffers(steps);
 
@@ -325,7 +332,7 @@ void Intake::dropToSave(bool recentTaken)
     const int code = form.canvas().dragSourceCode();
     QImage picture;
     if (code == interfaces::dragTxPicture) {
-        picture = form.Picture1->Image();
+        picture = form.canvas().txScreenShown();
     } else if (interfaces::isBrowserSlot(code) || !form.thumbnailFor(code)
                || (interfaces::isRecentPicture(code) && !recentTaken)) {
         return;
@@ -657,22 +664,21 @@ void Intake::olepicturesize()
 void Intake::picturecorrectaspect()
 {
     interfaces::Form& form = form_;
-    platform::PictureBox& tx = *form.Picture1;
-    tx.setAutoRedraw(true);
-    // A code that names no thumbnail refits what the scratch held.
-    if (const platform::ImageBox* source = form.thumbnailFor(form.canvas().dragSourceCode()))
-        setFitSource(source->Picture());
-    const platform::PictureBox& scratch = *form.Picture13;
-    const QImage picture = scratch.Picture();
-    if (picture.isNull())
-        throw platform::VbError(481, QStringLiteral("Invalid picture"));
-    bool narrow = false;
-    const FitRect place = txDropFit(float(scratch.ScaleWidth()) / float(scratch.ScaleHeight()), narrow);
-    if (narrow)
-        tx.Line(0, 0, kTxWidth, kTxHeight, platform::vbBlack, platform::PictureBox::LineKind::FilledBox);
-    tx.PaintPicture(picture, place.left, place.top, place.width, place.height);
-    form.canvas().commitTxScreen();
-    tx.setAutoRedraw(false);
+    form.canvas().drawOnTxScreen([&](platform::PictureBox& tx) {
+        // A code that names no thumbnail refits what the scratch held.
+        if (const platform::ImageBox* source = form.thumbnailFor(form.canvas().dragSourceCode()))
+            setFitSource(source->Picture());
+        const platform::PictureBox& scratch = *form.Picture13;
+        const QImage picture = scratch.Picture();
+        if (picture.isNull())
+            throw platform::VbError(481, QStringLiteral("Invalid picture"));
+        bool narrow = false;
+        const FitRect place = txDropFit(float(scratch.ScaleWidth()) / float(scratch.ScaleHeight()), narrow);
+        if (narrow)
+            tx.Line(0, 0, kTxWidth, kTxHeight, platform::vbBlack, platform::PictureBox::LineKind::FilledBox);
+        tx.PaintPicture(picture, place.left, place.top, place.width, place.height);
+        form.canvas().commitTxScreen();
+    });
 }
 
 // ---------------------------------------------------------------- quick directories

@@ -81,8 +81,7 @@ void Intake::browserSlotMouseDown(int code, int button)
 {
     interfaces::Form& form = form_;
     auto& canvas = form.canvas();
-    if (interfaces::isOn(form.Label38))
-        canvas.Label38_Click();
+    canvas.colourFillOff();
     platform::ImageBox* slot = form.thumbnailFor(code);
     // Slots 3 and 4 lie under the picture-adjust panel while it is open.
     const bool covered = interfaces::browserSlotOf(code) >= 3 && !form.Frame9->isHidden();

@@ -40,21 +40,20 @@ QClipboard* clipboard()
 void Intake::copye_Click()
 {
     interfaces::Form& f = form_;
-    platform::PictureBox& tx = *f.Picture1;
     platform::StepRunner steps(QStringLiteral("copye_Click"));
     f.canvas().markNothingPending();
-    tx.setAutoRedraw(true);
-    QClipboard* board = clipboard();
-    steps.step(QStringLiteral("clear"), [&] {
-        if (board)
-            board->clear();
+    f.canvas().drawOnTxScreen([&](platform::PictureBox& tx) {
+        QClipboard* board = clipboard();
+        steps.step(QStringLiteral("clear"), [&] {
+            if (board)
+                board->clear();
+        });
+        tx.Cls();
+        steps.step(QStringLiteral("put"), [&] {
+            if (board)
+                board->setImage(tx.Image());
+        });
     });
-    tx.Cls();
-    steps.step(QStringLiteral("put"), [&] {
-        if (board)
-            board->setImage(tx.Image());
-    });
-    tx.setAutoRedraw(false);
     f.text().focusTextBox();
 }
 
@@ -84,7 +83,6 @@ void Intake::Command22_Click()
 {
     interfaces::Form& f = form_;
     auto& canvas = f.canvas();
-    platform::PictureBox& tx = *f.Picture1;
     QImage pasted;
     if (QClipboard* board = clipboard())
         pasted = board->image();
@@ -99,22 +97,23 @@ void Intake::Command22_Click()
     canvas.keepTakeBackCopy();
 
     // In Overlays and Pic in Pic the picture becomes the pending element.
-    if (f.Option7->value() || f.Option6->value()) {
+    if (canvas.placingElements()) {
         canvas.takeInForPlacing(pasted, steps);
         return;
     }
 
     // The whole picture, stretched over the TX screen whatever its shape.
-    tx.setUpdatesEnabled(false);
-    tx.Cls();
+    // The screen held still while it changes, so that it never shows the pasted picture
+    // at its own size.
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) { tx.setUpdatesEnabled(false); });
     steps.step(QStringLiteral("picture"), [&] { canvas.setTxPicture(pasted); });
-    tx.setAutoRedraw(true);
-    steps.step(QStringLiteral("stretch"), [&] {
-        tx.PaintPicture(tx.Picture(), 0, 0, kTxWidth, kTxHeight);
-        canvas.commitTxScreen();
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+        steps.step(QStringLiteral("stretch"), [&] {
+            tx.PaintPicture(tx.Picture(), 0, 0, kTxWidth, kTxHeight);
+            canvas.commitTxScreen();
+        });
+        tx.setUpdatesEnabled(true);
     });
-    tx.setAutoRedraw(false);
-    tx.setUpdatesEnabled(true);
     canvas.markNothingPending();
     canvas.keepScreenAsClean();
     f.shell().showTab(interfaces::ShellRoom::Tab::Tx);

@@ -257,16 +257,15 @@ void FormCrop::Command5_Click()
         std::copy(std::begin(part), std::end(part), source);
     }
 
-    platform::PictureBox& tx = *form.Picture1;
-    tx.setAutoRedraw(true);
-    tx.Line(0, 0, CanvasWidth, CanvasHeight, platform::vbBlack, platform::PictureBox::LineKind::FilledBox);
-    steps.step(QStringLiteral("draw"), [&] {
-        engine.binding().drawPictureDc(*tx.hDC(), screen, Picture1->Picture(), source, 4);
+    form.canvas().drawOnTxScreen([&](platform::PictureBox& tx) {
+        tx.Line(0, 0, CanvasWidth, CanvasHeight, platform::vbBlack, platform::PictureBox::LineKind::FilledBox);
+        steps.step(QStringLiteral("draw"), [&] {
+            engine.binding().drawPictureDc(*tx.hDC(), screen, Picture1->Picture(), source, 4);
+        });
+        form.canvas().commitTxScreen();
+        form.canvas().keepScreenAsClean();
+        steps.step(QStringLiteral("ShowHeaders"), [&] { form.qso().ShowHeaders(); });
     });
-    form.canvas().commitTxScreen();
-    form.canvas().keepScreenAsClean();
-    steps.step(QStringLiteral("ShowHeaders"), [&] { form.qso().ShowHeaders(); });
-    tx.setAutoRedraw(false);
     platform::doEvents();
     steps.step(QStringLiteral("TX DIB"), [&] { engine.copyTxScreenToDib(); });
     Picture1->setAutoRedraw(true);

@@ -3,6 +3,7 @@
 
 #include "intake/Intake.h"
 
+#include "interfaces/CanvasRoom.h"
 #include "interfaces/EngineRoom.h"
 #include "interfaces/Form.h"
 #include "platform/runtime/AppFolder.h"
@@ -46,11 +47,11 @@ QImage Intake::ftpPicture() const
 {
     interfaces::Form& f = form_;
     if (sendsFullSize(f.engine().txModeNumber()))
-        return f.Picture1->Image();
+        return f.canvas().txScreenShown();
     platform::PictureBox reduced;
     reduced.setBoxSize(320, 256);
     reduced.setAutoRedraw(true);
-    reduced.PaintPicture(f.Picture1->Picture(), 0, 0, 320, 256);
+    reduced.PaintPicture(f.canvas().committedTxPicture(), 0, 0, 320, 256);
     return reduced.Image();
 }
 

@@ -72,9 +72,9 @@ void Intake::loadpic_Click()
         platform::CommonDialog& dlg = *form.CommonDialog1;
         dlg.FileName.clear();
         dlg.DialogTitle = QStringLiteral("Load Image");
-        form.Picture1->Cls();
-        if (form.Picture3->Picture().isNull())
-            form.canvas().lendWorkBuffer(form.Picture1->Image());
+        form.canvas().wipeTxScreenScratch();
+        if (form.canvas().workBufferPicture().isNull())
+            form.canvas().lendWorkBuffer(form.canvas().txScreenShown());
 
         steps.step(QStringLiteral("SET idle"), [&] { form.canvas().markNothingPending(); });
         // The dialog keeps the flags and cancel setting of its last use; a cancel that raises
@@ -125,7 +125,7 @@ void Intake::loadpic_Click()
 
     // The picture laid out on the canvas. The canvas is emptied first, so a picture loaded
     // while the dialog is open never shows parts of the one before.
-    const QImage source = form.Picture3->Picture();
+    const QImage source = form.canvas().workBufferPicture();
     bool headerBand = false;
     const std::array<int32_t, 4> place = cropCanvasPlace(source.width(), source.height(), headerBand);
     const int32_t whole[4] = {0, 0, source.width(), source.height()};
@@ -178,7 +178,7 @@ void Intake::savepic_Click()
     platform::StepRunner steps(QStringLiteral("savepic_Click"));
     // The save dialog names no folder: it opens in the application folder.
     steps.step(QStringLiteral("application folder"), [&] { dialogFolder_ = platform::appFolder(); });
-    steps.step(QStringLiteral("picture"), [&] { picbufFile_->setPicture(form.Picture1->Image()); });
+    steps.step(QStringLiteral("picture"), [&] { picbufFile_->setPicture(form.canvas().txScreenShown()); });
     steps.step(QStringLiteral("format"), [&] { picbufFile_->setImageFormat(platform::Picbuf::NoFormat); });
     // The buffer's pre-save check is 0, never above 1: no save greys the picture first.
     steps.step(QStringLiteral("SaveImageAs"), [&] { SaveImageAs(*picbufFile_, *form.CommonDialog1); });

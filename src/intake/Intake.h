@@ -55,6 +55,9 @@ public:
 
     // The browser panel: "Load Pic" opens it, "Exit Pic" (or any caller) closes it.
     void Command20_Click() override;
+    bool browserOpen() const override;
+    bool browserPanelShown() const override;
+    bool cropsBrowserDrops() const override;
     void Command34_Click(); // "Exit" inside the panel
     void moveBrowserPanel(QPoint place) override;
     QString browseToFolder(const QString& folder) override;

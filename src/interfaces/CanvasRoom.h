@@ -6,6 +6,8 @@
 #include <functional>
 
 class QImage;
+class QRect;
+class QWidget;
 namespace platform { class OptionButton; class PictureBox; class RandomSource; class ShapeControl; class StepRunner; }
 
 namespace interfaces {
@@ -110,10 +112,17 @@ public:
     virtual void lendWorkBuffer(const QImage& picture) = 0;
     // What the work buffer holds: the picture last lent to it, as the buffer keeps it.
     virtual QImage workBufferPicture() const = 0;
+    // Overlays or Pic in Pic is the editing mode: a picture brought in becomes the pending
+    // element rather than the whole TX picture.
+    virtual bool placingElements() const = 0;
     // The TX screen lent to another room for `draw` (a scan, a camera frame, a pasted
     // picture), which draws on the screen's persistent layer: the canvas turns the layer on
     // for the drawing and off again after it; nothing is committed.
     virtual void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) = 0;
+    // Where the TX screen lies, in the coordinates of `area` (a widget that holds it).
+    virtual QRect txScreenIn(const QWidget& area) const = 0;
+    // What was drawn on the TX screen outside its persistent layer wiped away.
+    virtual void wipeTxScreenScratch() = 0;
     // The TX screen's window, where the media player shows a clip.
     virtual int txScreenWindowHandle() const = 0;
     // The TX screen as it shows now, its persistent layer with what is drawn on it.

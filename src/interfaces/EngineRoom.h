@@ -2,6 +2,8 @@
 // What other rooms ask of the engine control (engine::EngineControl).
 
 class QImage;
+class QRect;
+class QWidget;
 namespace platform { class Engine; class StepRunner; }
 
 #include <QSize>
@@ -17,6 +19,10 @@ public:
     virtual platform::Engine& binding() = 0;
     // The committed TX picture into the engine's TX buffer at the TX mode's size.
     virtual void copyTxScreenToDib() = 0;
+    // Where the RX/TX tabs and the scaled RX picture lie, in the coordinates of `area`
+    // (a widget that holds them), for a panel placed beside or over them.
+    virtual QRect screenTabsIn(const QWidget& area) const = 0;
+    virtual QRect rxScreenIn(const QWidget& area) const = 0;
     // The engine's number of the TX mode chosen in Combo2.
     virtual int txModeNumber() const = 0;
     // The engine's number of the RX mode set (the RX monitor's shape follows it).
@@ -36,6 +42,10 @@ public:
     virtual QImage receivedCopy() const = 0;
     // "A-Save" is ticked: received pictures are saved as they end.
     virtual bool autoSaveOn() const = 0;
+    // The TX button is lit: a picture is being sent.
+    virtual bool transmitting() const = 0;
+    // The FSK identification last received, as shown under the RX picture.
+    virtual QString receivedFskId() const = 0;
     // The keyboard to the spectrum display, where the engine's tools leave it.
     virtual void focusSpectrumDisplay() = 0;
     // The engine's destination rectangle: the whole picture of the current mode.

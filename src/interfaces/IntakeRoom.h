@@ -21,6 +21,13 @@ public:
     virtual void loadpic_Click() = 0;
     // The browser panel: "Load Pic" opens it, "Exit Pic" (or any caller) closes it.
     virtual void Command20_Click() = 0;
+    // The browser panel is open ("Exit Pic" shows).
+    virtual bool browserOpen() const = 0;
+    // The browser panel shows on the window.
+    virtual bool browserPanelShown() const = 0;
+    // "Load Pic" lit with "With Crop" lit: a browser thumbnail dropped on the TX screen
+    // goes through the crop dialog.
+    virtual bool cropsBrowserDrops() const = 0;
     // The panel moved to `place` in the window (the operator drags it about by its caption).
     virtual void moveBrowserPanel(QPoint place) = 0;
     // The browser's folder list moved to `folder`, its file list following; a folder the

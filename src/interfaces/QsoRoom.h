@@ -2,9 +2,11 @@
 // What other rooms ask of the contact room (qso::Qso): headers, the QSL block, the log
 // and the mug shot.
 
+#include <QImage>
 #include <QString>
 
-class QImage;
+#include <optional>
+
 namespace platform { class StepRunner; }
 
 namespace interfaces {
@@ -19,8 +21,18 @@ public:
     virtual void Command35_Click() = 0;
     virtual void Command37_Click() = 0;
     virtual void Command36_Click() = 0;
-    // Header making is on.
+    // Header making is on; a large header is being made.
     virtual bool makingHeader() const = 0;
+    virtual bool makingLargeHeader() const = 0;
+    // The width a picture dropped on the TX screen takes as an element: 40 while a large
+    // header is made, 20 while a small one, `otherwise` while none is.
+    virtual int headerElementWidth(int otherwise) const = 0;
+    // The header boxes' panel shows (header making, or boxes offered).
+    virtual bool headerPanelOpen() const = 0;
+    // What header box `box` (4 to 12) holds; nothing for another number.
+    virtual std::optional<QImage> headerBoxPicture(int box) const = 0;
+    // The call sign typed in the call-sign box.
+    virtual QString callSignTyped() const = 0;
     // The large and the small header boxes, where either is offered, taken away again (each
     // a step of `steps`).
     virtual void closeHeaderBoxOffers(platform::StepRunner& steps) = 0;

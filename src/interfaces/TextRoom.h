@@ -35,12 +35,19 @@ public:
     // the background and outlined, and then puts both back as they were).
     virtual void setTextBackground(int ticked) = 0;
     virtual void setTextOutline(int ticked) = 0;
+    // How those two boxes stand now (1 ticked, 0 not), for a stamp to put back.
+    virtual int textBackground() const = 0;
+    virtual int textOutline() const = 0;
+    // The text is set vertical (the orientation toggle shows "Vertical").
+    virtual bool verticalText() const = 0;
     // The text's orientation toggle (horizontal and vertical).
     virtual void Label31_Click() = 0;
     // "Draw Thickness": also re-applies the chosen text type.
     virtual void Label36_Click() = 0;
     // "Load Msg" / "Exit  Msg": opens and closes the message pane.
     virtual void Command8_Click() = 0;
+    // The button that opens the message pane stands lit (the pane is open).
+    virtual bool messagePaneButtonLit() const = 0;
     // The pending element turned one step.
     virtual void rotateclockwise() = 0;
     virtual void rotateanticlockwise() = 0;

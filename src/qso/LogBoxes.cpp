@@ -44,16 +44,16 @@ void caretToEnd(platform::TextBox* box)
 
 bool Qso::logViewOn() const
 {
-    return interfaces::isOn(form_.Label48);
+    return interfaces::isOn(c_.Label48);
 }
 
 void Qso::logViewOff()
 {
-    platform::setBackColor(form_.Label48, interfaces::kStateOff);
+    platform::setBackColor(c_.Label48, interfaces::kStateOff);
     listing_.reset();
 }
 
-void Qso::showReceivedCall(const QString& call) { form_.Text3->setText(call); }
+void Qso::showReceivedCall(const QString& call) { c_.Text3->setText(call); }
 
 // The look-up runs once per change: putting the call in capitals changes the box again,
 // and that inner change is this run's own.
@@ -67,29 +67,29 @@ void Qso::Text3_Change()
     if (logViewOn())
         logViewOff();
     f.text().clearEditState();
-    const QString typed = f.Text3->text();
+    const QString typed = c_.Text3->text();
     const QString call = upperKeepingPositions(typed);
     if (call != typed) {
         upperCasing_ = true;
-        f.Text3->setText(call);
+        c_.Text3->setText(call);
         upperCasing_ = false;
     }
-    caretToEnd(f.Text3);
+    caretToEnd(c_.Text3);
 
     const auto record = contactLog_.find(call);
     if (!record) {
         logEntryRecord_[2].clear();
-        f.Text4->setText(QString());
+        c_.Text4->setText(QString());
         loadMugShot();
         logEntryFound_ = 0;
         return;
     }
     mugShotToImage7(QImage());
     logEntryFound_ = 1;
-    f.Command2->hide();
+    c_.Command2->hide();
     // The entry is stored before it is shown, so "S" stays hidden until it is edited.
     logEntryRecord_[2] = record->entry;
-    f.Text4->setText(record->entry);
+    c_.Text4->setText(record->entry);
     platform::doEvents();
     loadMugShot();
 }
@@ -99,7 +99,7 @@ void Qso::Text3_KeyPress(int& keyAscii)
     if (keyAscii == kEnter)
         Label48_Click();
     else if (keyAscii == kEscape)
-        form_.Text3->setText(QString());
+        c_.Text3->setText(QString());
 }
 
 void Qso::Text3_DragDrop()
@@ -107,17 +107,16 @@ void Qso::Text3_DragDrop()
     interfaces::Form& f = form_;
     if (f.canvas().dragSourceCode() != interfaces::dragCallSign)
         return;
-    f.Text3->setText(QString());
-    f.Text4->setText(QString());
+    c_.Text3->setText(QString());
+    c_.Text4->setText(QString());
     logEntryFound_ = 0;
     mugShotToImage7(QImage());
 }
 
 void Qso::Text4_Change()
 {
-    interfaces::Form& f = form_;
-    const QString entry = f.Text4->text();
-    f.Command2->setVisible(entry != logEntryRecord_[2] && !f.Text3->text().isEmpty());
+    const QString entry = c_.Text4->text();
+    c_.Command2->setVisible(entry != logEntryRecord_[2] && !c_.Text3->text().isEmpty());
     if (entry.isEmpty())
         mugShotToImage7(QImage());
 }
@@ -134,69 +133,69 @@ void Qso::Command2_Click()
 {
     interfaces::Form& f = form_;
     auto backToEntry = [&] {
-        caretToEnd(f.Text4);
-        f.Text4->setFocus();
+        caretToEnd(c_.Text4);
+        c_.Text4->setFocus();
     };
     auto refused = [&] {
-        const QString entry = f.Text4->text();
-        return entry == kNoMore || entry.isEmpty() || f.Text3->text().isEmpty();
+        const QString entry = c_.Text4->text();
+        return entry == kNoMore || entry.isEmpty() || c_.Text3->text().isEmpty();
     };
     if (refused()) {
         backToEntry();
         return;
     }
-    msgBoxResult_ = f.ui().msgBox(QStringLiteral("Save ") + quoted(f.Text3->text(), f.Text4->text()),
+    msgBoxResult_ = f.ui().msgBox(QStringLiteral("Save ") + quoted(c_.Text3->text(), c_.Text4->text()),
                                  platform::vbYesNoCancel, kConfirmTitle);
     if (msgBoxResult_ == platform::vbCancel)
-        f.Text4->setText(logEntryRecord_[2]);
+        c_.Text4->setText(logEntryRecord_[2]);
     // The boxes may have changed while the question was shown.
     if (msgBoxResult_ != platform::vbYes || refused()) {
         backToEntry();
         return;
     }
     try {
-        writeLog(contactLog_.savedText(f.Text3->text(), f.Text4->text()));
+        writeLog(contactLog_.savedText(c_.Text3->text(), c_.Text4->text()));
     } catch (const platform::VbError& e) {
         f.ui().msgBox(QString::fromUtf8(e.what()), platform::vbExclamation);
         backToEntry();
         return;
     }
-    logEntryRecord_[2] = f.Text4->text();
-    f.Command2->hide();
+    logEntryRecord_[2] = c_.Text4->text();
+    c_.Command2->hide();
     backToEntry();
 }
 
 void Qso::Command9_Click()
 {
     interfaces::Form& f = form_;
-    if (f.Text4->text() == kNoMore || logEntryFound_ == 0) {
-        f.Text3->setText(QString());
-        f.Text4->setText(QString());
-        f.Text3->setFocus();
+    if (c_.Text4->text() == kNoMore || logEntryFound_ == 0) {
+        c_.Text3->setText(QString());
+        c_.Text4->setText(QString());
+        c_.Text3->setFocus();
         return;
     }
     // What is deleted is what was stored, not what the operator has typed since.
-    if (f.Text4->text() != logEntryRecord_[2]) {
-        f.Text4->setText(logEntryRecord_[2]);
-        caretToEnd(f.Text4);
-        f.Text4->setFocus();
+    if (c_.Text4->text() != logEntryRecord_[2]) {
+        c_.Text4->setText(logEntryRecord_[2]);
+        caretToEnd(c_.Text4);
+        c_.Text4->setFocus();
     }
     auto deletable = [&] {
-        const QString call = f.Text3->text();
+        const QString call = c_.Text3->text();
         const auto record = contactLog_.find(call);
         const bool blankAfterCall = record && record->end > record->start + call.size();
-        return blankAfterCall && !f.Text4->text().isEmpty();
+        return blankAfterCall && !c_.Text4->text().isEmpty();
     };
     if (deletable()) {
-        msgBoxResult_ = f.ui().msgBox(QStringLiteral("Delete ") + quoted(f.Text3->text(), f.Text4->text()),
+        msgBoxResult_ = f.ui().msgBox(QStringLiteral("Delete ") + quoted(c_.Text3->text(), c_.Text4->text()),
                                      platform::vbYesNo + platform::vbExclamation + platform::vbDefaultButton2,
                                      kConfirmTitle);
         if (msgBoxResult_ != platform::vbYes) {
-            caretToEnd(f.Text4);
-            f.Text4->setFocus();
+            caretToEnd(c_.Text4);
+            c_.Text4->setFocus();
             return;
         }
-        if (const auto remaining = contactLog_.deletedText(f.Text3->text())) {
+        if (const auto remaining = contactLog_.deletedText(c_.Text3->text())) {
             try {
                 writeLog(*remaining);
             } catch (const platform::VbError& e) {
@@ -206,9 +205,9 @@ void Qso::Command9_Click()
         }
     }
     logEntryRecord_[2].clear();
-    f.Text3->setText(QString());
-    f.Text4->setText(QString());
-    f.Text3->setFocus();
+    c_.Text3->setText(QString());
+    c_.Text4->setText(QString());
+    c_.Text3->setFocus();
 }
 
 void Qso::Label48_Click()
@@ -221,18 +220,18 @@ void Qso::Label48_Click()
     // The text box is lent before events run: a change of the call-sign box in between
     // turns the view off again and ends the loan.
     listing_ = f.text().lendTextBox();
-    platform::setBackColor(f.Label48, interfaces::kStateOn);
+    platform::setBackColor(c_.Label48, interfaces::kStateOn);
     platform::doEvents();
     if (!logViewOn() || !listing_)
         return;
     listing_->beginListing();
     if (!listing_)
         return;
-    logSearchTerms_ = QStringList{upperKeepingPositions(f.Text3->text())};
+    logSearchTerms_ = QStringList{upperKeepingPositions(c_.Text3->text())};
     wildlogsearch();
     if (listing_)
         listing_->endListing();
-    f.Text3->setFocus();
+    c_.Text3->setFocus();
 }
 
 // Lists every log line holding all the terms, once each and whole, letting events run
@@ -244,7 +243,7 @@ void Qso::wildlogsearch()
     logSearchTerms_ = searchTerms(logSearchTerms_.value(0));
     // The heading's own line end is a lone CR in the listing of earlier versions, which a
     // text box does not show as one; the listed lines' line ends follow it.
-    listing_->setListing(QStringLiteral("Matches for:-    ") + f.Text3->text());
+    listing_->setListing(QStringLiteral("Matches for:-    ") + c_.Text3->text());
     // Each change of the listing lets the box's handlers run, which may end the view.
     auto add = [this](const QString& text) {
         if (listing_)

@@ -87,12 +87,12 @@ platform::Picbuf& Qso::PicbufMugShot()
 
 void Qso::mugShotToImage7(const QImage& picture)
 {
-    form_.Image7->setPicture(picture);
+    c_.Image7->setPicture(picture);
 }
 
 void Qso::loadMugShot()
 {
-    const QString name = mugShotName(form_.Text3->text());
+    const QString name = mugShotName(c_.Text3->text());
     QImage shown;
     if (!name.isEmpty()) {
         const QDir folder(mugShotFolder());
@@ -120,11 +120,11 @@ void Qso::loadMugShot()
 void Qso::Label26_MouseDown(int, int, double, double)
 {
     interfaces::Form& f = form_;
-    if (!f.Image7->hasPicture()) {
+    if (!c_.Image7->hasPicture()) {
         f.ui().msgBox(QStringLiteral("No Image to Save"), platform::vbOKOnly);
         return;
     }
-    const auto answer = f.ui().inputBox(kSavePrompt, kSaveTitle, f.Text3->text());
+    const auto answer = f.ui().inputBox(kSavePrompt, kSaveTitle, c_.Text3->text());
     if (!answer || answer->isEmpty())
         return;
     const QString name = mugShotName(upperKeepingPositions(*answer));
@@ -136,7 +136,7 @@ void Qso::Label26_MouseDown(int, int, double, double)
     try {
         if (!QDir().mkpath(mugShotFolder()))
             throw platform::PicbufError("The folder " + mugShotFolder().toStdString() + " cannot be made.");
-        buffer.setPicture(f.Image7->Picture());
+        buffer.setPicture(c_.Image7->Picture());
         buffer.setImageFormat(platform::Picbuf::Jpeg);
         buffer.setWriteCompression(f.engine().jpegWriteQuality());
         buffer.setFilename(QDir(mugShotFolder()).filePath(name + QStringLiteral(".jpg")));
@@ -150,19 +150,19 @@ void Qso::Image7_MouseDown(int button, int, double, double)
 {
     interfaces::Form& f = form_;
     f.canvas().setDragSource(interfaces::dragMugShot);
-    if (!f.Image7->hasPicture())
+    if (!c_.Image7->hasPicture())
         return;
     if (button == 2) {
         f.intake().ShowZoom();
     } else if (button == 1 && !f.intake().adjustPanelOpen()) {
-        f.Image7->setDragIcon(platform::dragIcon(platform::DragIcon::Carry));
-        f.Image7->Drag(platform::vbBeginDrag);
+        c_.Image7->setDragIcon(platform::dragIcon(platform::DragIcon::Carry));
+        c_.Image7->Drag(platform::vbBeginDrag);
     }
 }
 
 void Qso::showMugShotDragTaken(bool taken)
 {
-    form_.Image7->setDragIcon(platform::takenIcon(taken));
+    c_.Image7->setDragIcon(platform::takenIcon(taken));
 }
 
 void Qso::Image7_DragOver(int state)
@@ -179,13 +179,13 @@ void Qso::Image7_DragDrop()
     interfaces::Form& f = form_;
     const int code = f.canvas().dragSourceCode();
     if (code == interfaces::dragTxPicture) {
-        mugShotToImage7(f.Picture1->Image());
+        mugShotToImage7(f.canvas().txScreenShown());
         return;
     }
     if (code == interfaces::dragMugShot)
         return;
     if (interfaces::isStripSlot(code) || interfaces::isBrowserSlot(code) || interfaces::isRecentPicture(code))
-        mugShotToImage7(f.thumbnailFor(code)->Picture());
+        mugShotToImage7(f.thumbnailPicture(code).value_or(QImage()));
 }
 
 } // namespace qso

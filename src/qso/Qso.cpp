@@ -26,7 +26,10 @@
 
 namespace qso {
 
-Qso::Qso(interfaces::Form& form) : QObject(nullptr), form_(form) {}
+Qso::Qso(interfaces::Form& form, const interfaces::QsoControls& controls)
+    : QObject(nullptr), form_(form), c_(controls)
+{
+}
 
 // ---------------------------------------------------------------- header making
 
@@ -58,8 +61,28 @@ void setBold(QWidget* w, bool on)
 
 bool Qso::makingHeader() const
 {
-    return form_.makeheader->isChecked() || form_.makeheader16->isChecked();
+    return c_.makeheader->isChecked() || c_.makeheader16->isChecked();
 }
+
+bool Qso::makingLargeHeader() const { return c_.makeheader->isChecked(); }
+
+int Qso::headerElementWidth(int otherwise) const
+{
+    if (c_.makeheader16->isChecked())
+        return 20;
+    return c_.makeheader->isChecked() ? 40 : otherwise;
+}
+
+bool Qso::headerPanelOpen() const { return !c_.Frame7->isHidden(); }
+
+std::optional<QImage> Qso::headerBoxPicture(int box) const
+{
+    if (const platform::PictureBox* header = c_.headerBox(box))
+        return header->Picture();
+    return std::nullopt;
+}
+
+QString Qso::callSignTyped() const { return c_.Text3->text(); }
 
 // The menus and load buttons do nothing but move the focus while the adjust panel is
 // open, and outside the Text mode they only say so.
@@ -80,17 +103,16 @@ bool Qso::headerToolsRefused()
 void Qso::giveBackTxPicture()
 {
     auto& canvas = form_.canvas();
-    if (form_.Image15->hasPicture())
-        canvas.setTxPicture(form_.Image15->Picture());
+    if (c_.Image15->hasPicture())
+        canvas.setTxPicture(c_.Image15->Picture());
     canvas.commitTxScreen();
 }
 
 void Qso::closeHeaderBoxOffers(platform::StepRunner& steps)
 {
-    interfaces::Form& form = form_;
-    steps.stepIf(QStringLiteral("large header boxes"), [&] { return form.Command35->text() == kExit; },
+    steps.stepIf(QStringLiteral("large header boxes"), [&] { return c_.Command35->text() == kExit; },
                  [&] { Command35_Click(); });
-    steps.stepIf(QStringLiteral("small header boxes"), [&] { return form.Command37->text() == kExit; },
+    steps.stepIf(QStringLiteral("small header boxes"), [&] { return c_.Command37->text() == kExit; },
                  [&] { Command37_Click(); });
 }
 
@@ -99,39 +121,40 @@ void Qso::closeHeaderPanels(platform::StepRunner& steps)
     closeHeaderBoxOffers(steps);
     // The header panel still open: the TX picture from before header making comes back
     // (when one was kept: an empty one would blank the screen).
-    steps.stepIf(QStringLiteral("header panel"), [&] { return !form_.Frame7->isHidden(); }, [&] {
+    steps.stepIf(QStringLiteral("header panel"), [&] { return !c_.Frame7->isHidden(); }, [&] {
         giveBackTxPicture();
-        form_.makeheader->setChecked(false);
-        form_.makeheader16->setChecked(false);
+        c_.makeheader->setChecked(false);
+        c_.makeheader16->setChecked(false);
     });
 }
 
 void Qso::restoreHeaderBox(int box, const QImage& picture)
 {
-    if (platform::PictureBox* header = form_.headerBox(box))
+    if (platform::PictureBox* header = c_.headerBox(box))
         header->setPicture(picture);
 }
 
 void Qso::placeHeaderPanel(int top, int height, bool large)
 {
     interfaces::Form& form = form_;
-    QWidget* panel = form.Frame7;
-    const QPoint screen = form.Picture1->parentWidget()->mapTo(panel->parentWidget(), QPoint(0, 0));
+    QWidget* panel = c_.Frame7;
+    QPoint screen;
+    form.canvas().drawOnTxScreen(
+        [&](platform::PictureBox& tx) { screen = tx.parentWidget()->mapTo(panel->parentWidget(), QPoint(0, 0)); });
     QRect place(screen.x(), screen.y() + top - kScreenTop, kFrameWidth, height);
     // What lies above the window's working area is cut off, not its lower edge: the menu
     // bar stays in sight and the boxes, "DONE" and the help lie in the part that shows.
     place.setTop(std::max(place.top(), 0));
     panel->setGeometry(place);
     for (int n = 4; n <= 12; ++n)
-        form.headerBox(n)->parentWidget()->setVisible((n <= 6) == large);
+        c_.headerBox(n)->parentWidget()->setVisible((n <= 6) == large);
 }
 
 void Qso::fillHeaderCanvas()
 {
-    platform::PictureBox* tx = form_.Picture1;
-    tx->setAutoRedraw(true);
-    tx->Line(0, 0, kFrameWidth, kFrameHeight, headerBackColour_, platform::PictureBox::LineKind::FilledBox);
-    tx->setAutoRedraw(false);
+    form_.canvas().drawOnTxScreen([&](platform::PictureBox& tx) {
+        tx.Line(0, 0, kFrameWidth, kFrameHeight, headerBackColour_, platform::PictureBox::LineKind::FilledBox);
+    });
     form_.canvas().commitTxScreen();
 }
 
@@ -149,36 +172,36 @@ void Qso::makeHeader(bool large)
     // a header is made must not take the header canvas in its place.
     const bool keep = !makingHeader();
     if (!large && keep)
-        form.Image15->setPicture(form.Picture1->Image());
+        c_.Image15->setPicture(form.canvas().txScreenShown());
     form.shell().showTab(interfaces::ShellRoom::Tab::Tx);
-    if (form.Command35->text() == kExit)
+    if (c_.Command35->text() == kExit)
         Command35_Click();
-    if (form.Command37->text() == kExit)
+    if (c_.Command37->text() == kExit)
         Command37_Click();
-    if (large && form.Command20->text() == QLatin1String("Exit Pic"))
+    if (large && form.intake().browserOpen())
         form.intake().Command20_Click();
-    form.Picture1->setScaleWidth(kTxWidth);
+    form.canvas().drawOnTxScreen([](platform::PictureBox& tx) { tx.setScaleWidth(kTxWidth); });
     form.canvas().endCurrentTool();
-    form.makeheader->setChecked(large);
-    form.makeheader16->setChecked(!large);
+    c_.makeheader->setChecked(large);
+    c_.makeheader16->setChecked(!large);
     if (large && keep)
-        form.Image15->setPicture(form.Picture1->Image());
+        c_.Image15->setPicture(form.canvas().txScreenShown());
     placeHeaderPanel(8, large ? int(kTxHeight) : 545, large);
-    form.Frame7->show();
-    form.Frame7->raise();
+    c_.Frame7->show();
+    c_.Frame7->raise();
     fillHeaderCanvas();
-    form.Picture1->setFontSize(large ? 40 : 20);
+    form.canvas().drawOnTxScreen([&](platform::PictureBox& tx) { tx.setFontSize(large ? 40 : 20); });
 }
 
 void Qso::Command36_Click()
 {
     interfaces::Form& form = form_;
-    form.Frame7->hide();
+    c_.Frame7->hide();
     if (makingHeader())
         giveBackTxPicture();
-    form.makeheader->setChecked(false);
-    form.makeheader16->setChecked(false);
-    form.Picture1->setFontSize(26);
+    c_.makeheader->setChecked(false);
+    c_.makeheader16->setChecked(false);
+    form.canvas().drawOnTxScreen([](platform::PictureBox& tx) { tx.setFontSize(26); });
     form.canvas().setDraggedHeaderBox(0);
     form.text().focusTextBox();
 }
@@ -193,32 +216,32 @@ void Qso::headerLoadButton(bool large)
     interfaces::Form& form = form_;
     if (headerToolsRefused())
         return;
-    platform::CommandButton* own = large ? form.Command35 : form.Command37;
-    platform::CommandButton* other = large ? form.Command37 : form.Command35;
+    platform::CommandButton* own = large ? c_.Command35 : c_.Command37;
+    platform::CommandButton* other = large ? c_.Command37 : c_.Command35;
     auto& canvas = form.canvas();
     canvas.endCurrentTool();
     canvas.setDraggedHeaderBox(0);
     canvas.setDragSource(interfaces::dragNone);
     if (makingHeader()) {
-        form.makeheader->setChecked(false);
-        form.makeheader16->setChecked(false);
+        c_.makeheader->setChecked(false);
+        c_.makeheader16->setChecked(false);
         giveBackTxPicture();
     }
     if (other->text() == kExit)
         large ? Command37_Click() : Command35_Click();
     Command36_Click();
-    if (form.Command20->text() == QLatin1String("Exit Pic"))
+    if (form.intake().browserOpen())
         form.intake().Command20_Click();
     form.text().focusTextBox();
     placeHeaderPanel(200, large ? 224 : 248, large);
     if (own->text() == (large ? kLoadLarge : kLoadSmall)) {
-        form.Frame7->show();
-        form.Frame7->raise();
+        c_.Frame7->show();
+        c_.Frame7->raise();
         setBold(own, true);
         platform::setBackColor(own, interfaces::kStateOn);
         own->setText(kExit);
     } else {
-        form.Frame7->hide();
+        c_.Frame7->hide();
         setBold(own, false);
         platform::setBackColor(own, interfaces::kStateOff);
         own->setText(large ? kLoadLarge : kLoadSmall);
@@ -226,12 +249,12 @@ void Qso::headerLoadButton(bool large)
 }
 void Qso::Check2_Click()
 {
-    if (form_.Check2->value() == 1) {
+    if (c_.Check2->value() == 1) {
         headerFlag_ = 1;
         ShowHeaders();
     }
     // Read again: unticking leaves a header already painted in the picture.
-    if (form_.Check2->value() == 0)
+    if (c_.Check2->value() == 0)
         headerFlag_ = 0;
 }
 
@@ -258,25 +281,24 @@ void Qso::ShowHeaders()
     platform::StepRunner steps(QStringLiteral("ShowHeaders"));
     bool off = false;
     steps.step(QStringLiteral("header on"),
-               [&] { off = form_.Check2->value() == 0 || headerNumber_.toDouble() < 4; });
+               [&] { off = c_.Check2->value() == 0 || headerNumber_.toDouble() < 4; });
     if (off)
         return;
-    platform::PictureBox* tx = form_.Picture1;
-    tx->setAutoRedraw(true);
     const double selected = headerNumber_.toDouble();
-    for (int value = 4; value <= 21; ++value) {
-        if (selected != value)
-            continue;
-        steps.step(QStringLiteral("header %1").arg(value), [&] {
-            const HeaderBand band = bandOf(value);
-            // A box without a strip (the restore ticks "HdrON" before the boxes are
-            // loaded) paints nothing.
-            const QImage strip = form_.headerBox(band.box)->Picture();
-            if (!strip.isNull())
-                tx->PaintPicture(strip, 0, band.top, kTxWidth, band.rows);
-        });
-    }
-    tx->setAutoRedraw(false);
+    form_.canvas().drawOnTxScreen([&](platform::PictureBox& tx) {
+        for (int value = 4; value <= 21; ++value) {
+            if (selected != value)
+                continue;
+            steps.step(QStringLiteral("header %1").arg(value), [&] {
+                const HeaderBand band = bandOf(value);
+                // A box without a strip (the restore ticks "HdrON" before the boxes are
+                // loaded) paints nothing.
+                const QImage strip = c_.headerBox(band.box)->Picture();
+                if (!strip.isNull())
+                    tx.PaintPicture(strip, 0, band.top, kTxWidth, band.rows);
+            });
+        }
+    });
     steps.step(QStringLiteral("commit"), [&] { form_.canvas().commitTxScreen(); });
     steps.step(QStringLiteral("Image6"), [&] { form_.canvas().keepScreenAsClean(); });
     platform::doEvents();
@@ -298,18 +320,18 @@ void Qso::Text3_MouseDown(int, int, double, double)
     if (!form_.text().inTextMode())
         return;
     form_.canvas().setDragSource(interfaces::dragCallSign);
-    platform::DragManager::instance().begin(form_.Text3);
+    platform::DragManager::instance().begin(c_.Text3);
 }
 
 void Qso::showCallSignDragAsText(bool asText)
 {
-    platform::DragManager::setDragIcon(form_.Text3,
+    platform::DragManager::setDragIcon(c_.Text3,
                                        platform::dragIcon(asText ? platform::DragIcon::Text : platform::DragIcon::Neutral));
 }
 
 void Qso::headerBoxMouseDown(int number, int)
 {
-    platform::PictureBox* box = form_.headerBox(number);
+    platform::PictureBox* box = c_.headerBox(number);
     if (!box)
         return;
     form_.canvas().setDraggedHeaderBox(number);
@@ -321,13 +343,13 @@ void Qso::headerBoxMouseDown(int number, int)
 
 void Qso::headericonon()
 {
-    if (auto* box = form_.headerBox(form_.canvas().draggedHeaderBox()))
+    if (auto* box = c_.headerBox(form_.canvas().draggedHeaderBox()))
         box->setDragIcon(platform::dragIcon(platform::DragIcon::Drop));
 }
 
 void Qso::headericonoff()
 {
-    if (auto* box = form_.headerBox(form_.canvas().draggedHeaderBox()))
+    if (auto* box = c_.headerBox(form_.canvas().draggedHeaderBox()))
         box->setDragIcon(platform::dragIcon(platform::DragIcon::Carry));
 }
 
@@ -337,7 +359,7 @@ void Qso::headericonoff()
 void Qso::headerBoxDragDrop(int number)
 {
     interfaces::Form& form = form_;
-    platform::PictureBox* box = form.headerBox(number);
+    platform::PictureBox* box = c_.headerBox(number);
     if (!box)
         return;
     auto& canvas = form.canvas();
@@ -348,11 +370,10 @@ void Qso::headerBoxDragDrop(int number)
     }
     if (canvas.dragSourceCode() != interfaces::dragTxPicture || canvas.draggedHeaderBox() > 0)
         return;
-    platform::PictureBox* tx = form.Picture1;
     canvas.commitTxScreen();
     const int rows = number <= 6 ? 64 : 32;
     box->setAutoRedraw(true);
-    box->PaintPicture(tx->Picture(), 0, 0, kTxWidth, rows, 0, kTxHeight - rows, kTxWidth, rows);
+    box->PaintPicture(canvas.committedTxPicture(), 0, 0, kTxWidth, rows, 0, kTxHeight - rows, kTxWidth, rows);
     box->setAutoRedraw(false);
     box->setPicture(box->Image());
 }

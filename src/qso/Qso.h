@@ -1,6 +1,7 @@
 #pragma once
 // Headers, QSL block, call-sign box, log and mug shots.
 
+#include "interfaces/QsoControls.h"
 #include "interfaces/QsoRoom.h"
 #include "interfaces/TextRoom.h"
 #include "qso/ContactLog.h"
@@ -20,7 +21,7 @@ namespace qso {
 class Qso : public QObject, public interfaces::QsoRoom {
     Q_OBJECT
 public:
-    explicit Qso(interfaces::Form& form);
+    Qso(interfaces::Form& form, const interfaces::QsoControls& controls);
     ~Qso() override;
 
     // Header making: the TX screen becomes a header canvas in the background colour and
@@ -63,6 +64,11 @@ public:
     void headerBoxDragOver(int number, int state);
     // Header making is on: a Make Header menu item shows its tick.
     bool makingHeader() const override;
+    bool makingLargeHeader() const override;
+    int headerElementWidth(int otherwise) const override;
+    bool headerPanelOpen() const override;
+    std::optional<QImage> headerBoxPicture(int box) const override;
+    QString callSignTyped() const override;
     // The TX picture from before header making, committed; nothing kept (no header was
     // made this run) leaves the screen as it is.
     void giveBackTxPicture();
@@ -150,6 +156,7 @@ private:
     void placeHeaderPanel(int top, int height, bool large);
     void fillHeaderCanvas();
     interfaces::Form& form_;
+    const interfaces::QsoControls c_;
     ContactLog contactLog_;
     // Station and header values the settings carry (2 to 5); 6 holds Text1's text while
     // the log view or a QSL build has put it aside.

@@ -56,24 +56,27 @@ struct FontAside {
     QString size;
     QString name;
     QString foreColour;
-    explicit FontAside(platform::PictureBox* tx)
-        : size(platform::numberText(tx->FontSize())), name(tx->FontName()),
-          foreColour(platform::numberText(qint64(tx->ForeColor())))
+    explicit FontAside(interfaces::CanvasRoom& canvas)
     {
+        canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+            size = platform::numberText(tx.FontSize());
+            name = tx.FontName();
+            foreColour = platform::numberText(qint64(tx.ForeColor()));
+        });
     }
-    void giveBack(platform::StepRunner& steps, platform::PictureBox* tx) const
+    void giveBack(platform::StepRunner& steps, platform::PictureBox& tx) const
     {
-        steps.step(QStringLiteral("font size"), [&] { tx->setFontSize(platform::Val(size)); });
-        steps.step(QStringLiteral("font name"), [&] { tx->setFontName(name); });
-        steps.step(QStringLiteral("fore colour"), [&] { tx->setForeColor(quint32(platform::Val(foreColour))); });
+        steps.step(QStringLiteral("font size"), [&] { tx.setFontSize(platform::Val(size)); });
+        steps.step(QStringLiteral("font name"), [&] { tx.setFontName(name); });
+        steps.step(QStringLiteral("fore colour"), [&] { tx.setForeColor(quint32(platform::Val(foreColour))); });
     }
 };
 
-void printAt(platform::PictureBox* box, double x, double y, const QString& text)
+void printAt(platform::PictureBox& box, double x, double y, const QString& text)
 {
-    box->setCurrentX(x);
-    box->setCurrentY(y);
-    box->Print(text);
+    box.setCurrentX(x);
+    box.setCurrentY(y);
+    box.Print(text);
 }
 
 } // namespace
@@ -90,27 +93,26 @@ void Qso::Label54_Click()
         return;
     steps.step(QStringLiteral("end the tool"), [&] { f.canvas().endCurrentTool(); });
     steps.step(QStringLiteral("Image13"), [&] { f.canvas().keepTakeBackCopy(); });
-    f.Text15->setText(f.Text3->text());
-    f.Frame5->show();
-    f.Frame5->raise();
+    c_.Text15->setText(c_.Text3->text());
+    c_.Frame5->show();
+    c_.Frame5->raise();
     f.text().focusTextBox();
 }
 
 void Qso::Text15_Change()
 {
-    interfaces::Form& f = form_;
-    const QString typed = f.Text15->text();
+    const QString typed = c_.Text15->text();
     const QString call = upperKeepingPositions(typed);
     if (call != typed)
-        f.Text15->setText(call); // the inner change copies it on
-    f.Text15->setSelStart(int(call.size()));
-    f.Text3->setText(call);
+        c_.Text15->setText(call); // the inner change copies it on
+    c_.Text15->setSelStart(int(call.size()));
+    c_.Text3->setText(call);
 }
 
-void Qso::Text15_MouseDown(int, int, double, double) { form_.Text15->setText(QString()); }
-void Qso::Text10_Click() { form_.Text10->setText(QString()); }
-void Qso::Text9_Click() { form_.Text9->setText(QString()); }
-void Qso::Command33_Click() { form_.Frame5->hide(); }
+void Qso::Text15_MouseDown(int, int, double, double) { c_.Text15->setText(QString()); }
+void Qso::Text10_Click() { c_.Text10->setText(QString()); }
+void Qso::Text9_Click() { c_.Text9->setText(QString()); }
+void Qso::Command33_Click() { c_.Frame5->hide(); }
 
 void Qso::Command4_Click()
 {
@@ -125,7 +127,7 @@ void Qso::Command32_Click()
     if (stamping_)
         return;
     StampRun run(stamping_, f.text(), [this] { qslAtTop_ = 0; });
-    f.Frame5->hide();
+    c_.Frame5->hide();
     if (logViewOn())
         return;
     platform::doEvents();
@@ -138,74 +140,78 @@ void Qso::qslBlock()
     interfaces::Form& f = form_;
     auto& canvas = f.canvas();
     auto& text = f.text();
-    platform::PictureBox* tx = f.Picture1;
     platform::StepRunner steps(QStringLiteral("QSL block"));
     const bool top = qslAtTop_.toInt() == 1;
 
     steps.step(QStringLiteral("Image13"), [&] { canvas.keepTakeBackCopy(); });
     text.markStampPrinting();
-    tx->setAutoRedraw(true);
-    steps.step(QStringLiteral("panel"),
-               [&] { tx->PaintPicture(f.Picture14->Picture(), 68, top ? 32 : 286, 500, 192); });
-    tx->setAutoRedraw(false);
-    if (interfaces::isOn(f.Label31))
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+        steps.step(QStringLiteral("panel"),
+                   [&] { tx.PaintPicture(c_.Picture14->Picture(), 68, top ? 32 : 286, 500, 192); });
+    });
+    if (text.verticalText())
         steps.step(QStringLiteral("horizontal"), [&] { text.Label31_Click(); });
 
-    const FontAside font(tx);
-    const int wasBackground = f.Check16->value();
-    const int wasOutlined = f.Check15->value();
+    const FontAside font(canvas);
+    const int wasBackground = text.textBackground();
+    const int wasOutlined = text.textOutline();
     text.setTextBackground(0);
     text.setTextOutline(1);
     platform::doEvents();
     f.text().focusTextBox();
 
     // The report's three blanks set the band text apart; a second block adds none.
-    if (!f.Text10->text().endsWith(QLatin1String("   ")))
-        f.Text10->setText(f.Text10->text() + QStringLiteral("   "));
-    stationRecord_[3] = f.Text9->text();
-    stationRecord_[4] = f.Text10->text();
+    if (!c_.Text10->text().endsWith(QLatin1String("   ")))
+        c_.Text10->setText(c_.Text10->text() + QStringLiteral("   "));
+    stationRecord_[3] = c_.Text9->text();
+    stationRecord_[4] = c_.Text10->text();
     // The block's own copy of the call: the station's call sign stays as set up.
     const QString own = qslCall(stationRecord_[2]);
     const StampTime when =
         stampTime(platform::currentClock().localTime(), stationRecord_[5], utcOffset_.toDouble());
 
-    const bool wasBold = tx->FontBold();
-    const bool wasUnderlined = tx->FontUnderline();
-    const bool wasItalic = tx->FontItalic();
-    tx->setFontUnderline(false);
+    bool wasBold = false;
+    bool wasUnderlined = false;
+    bool wasItalic = false;
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+        wasBold = tx.FontBold();
+        wasUnderlined = tx.FontUnderline();
+        wasItalic = tx.FontItalic();
+        tx.setFontUnderline(false);
+    });
     canvas.setElementX(200);
     canvas.setElementY(top ? 36 : 290);
     text.setTextToDraw(own);
-    tx->setAutoRedraw(true);
-    tx->setFontName(kStampFont);
-    tx->setFontBold(true);
-    tx->setFontSize(48);
-    tx->setForeColor(kBlack);
-    tx->setFontItalic(false);
-    steps.step(QStringLiteral("own call"), [&] { printAt(tx, canvas.elementX(), canvas.elementY(), own); });
-    tx->setAutoRedraw(false);
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+        tx.setFontName(kStampFont);
+        tx.setFontBold(true);
+        tx.setFontSize(48);
+        tx.setForeColor(kBlack);
+        tx.setFontItalic(false);
+        steps.step(QStringLiteral("own call"), [&] { printAt(tx, canvas.elementX(), canvas.elementY(), own); });
+    });
 
-    tx->setFontSize(24);
     canvas.setElementX(100);
     canvas.setElementY(top ? 98 : 352);
-    const QslLines block = qslLines(f.Text15->text(), stationRecord_[4], stationRecord_[3], when, stationRecord_[5]);
+    const QslLines block = qslLines(c_.Text15->text(), stationRecord_[4], stationRecord_[3], when, stationRecord_[5]);
     const QString lines[] = {block.confirms, block.report, block.when};
-    tx->setFontUnderline(wasUnderlined);
     canvas.setElementY(canvas.elementY() + 2);
-    tx->setAutoRedraw(true);
-    const double step = tx->FontSize();
-    for (int line = 1; line <= 3; ++line)
-        steps.step(QStringLiteral("line %1").arg(line), [&] {
-            printAt(tx, canvas.elementX(), canvas.elementY() + (line - 1) * 1.6 * step, lines[line - 1]);
-        });
-    platform::doEvents();
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+        tx.setFontSize(24);
+        tx.setFontUnderline(wasUnderlined);
+        const double step = tx.FontSize();
+        for (int line = 1; line <= 3; ++line)
+            steps.step(QStringLiteral("line %1").arg(line), [&] {
+                printAt(tx, canvas.elementX(), canvas.elementY() + (line - 1) * 1.6 * step, lines[line - 1]);
+            });
+        platform::doEvents();
 
-    font.giveBack(steps, tx);
-    tx->setFontItalic(wasItalic);
-    text.setTextBackground(wasBackground);
-    text.setTextOutline(wasOutlined);
-    tx->setFontBold(wasBold);
-    tx->setAutoRedraw(false);
+        font.giveBack(steps, tx);
+        tx.setFontItalic(wasItalic);
+        text.setTextBackground(wasBackground);
+        text.setTextOutline(wasOutlined);
+        tx.setFontBold(wasBold);
+    });
 
     steps.step(QStringLiteral("commit"), [&] { canvas.commitTxScreen(); });
     steps.step(QStringLiteral("Image6"), [&] { canvas.keepCommittedAsClean(); });
@@ -215,7 +221,7 @@ void Qso::qslBlock()
 
 void Qso::Label53_MouseDown(int, int, double, double)
 {
-    platform::setBackColor(form_.Label53, interfaces::kStateOn);
+    platform::setBackColor(c_.Label53, interfaces::kStateOn);
 }
 
 void Qso::Label53_Click()
@@ -223,7 +229,7 @@ void Qso::Label53_Click()
     if (stamping_)
         return;
     interfaces::Form& f = form_;
-    StampRun run(stamping_, f.text(), [&f] { platform::setBackColor(f.Label53, interfaces::kStateOff); });
+    StampRun run(stamping_, f.text(), [this] { platform::setBackColor(c_.Label53, interfaces::kStateOff); });
     dateStamp();
 }
 
@@ -232,39 +238,38 @@ void Qso::dateStamp()
     interfaces::Form& f = form_;
     auto& canvas = f.canvas();
     auto& text = f.text();
-    platform::PictureBox* tx = f.Picture1;
     platform::StepRunner steps(QStringLiteral("date stamp"));
 
     steps.step(QStringLiteral("Text mode"), [&] { text.enterTextMode(); });
     text.setTextBackground(0);
     steps.step(QStringLiteral("end the tool"), [&] { canvas.endCurrentTool(); });
     steps.step(QStringLiteral("Image13"), [&] { canvas.keepTakeBackCopy(); });
-    const FontAside font(tx);
+    const FontAside font(canvas);
 
-    tx->setAutoRedraw(true);
-    tx->setFontBold(true);
-    tx->setFontName(kStampFont);
-    tx->setFontSize(24);
-    tx->setForeColor(kBlack);
-    text.markStampPrinting();
-    steps.step(QStringLiteral("band"), [&] { tx->PaintPicture(f.Picture14->Picture(), 50, 480, 540, 32); });
-    // The stamp's own copy of the call: the station's call sign stays as set up.
-    const QString own = dateStampCall(stationRecord_[2]);
-    const StampTime when =
-        stampTime(platform::currentClock().localTime(), stationRecord_[5], utcOffset_.toDouble());
-    canvas.setElementX(66);
-    canvas.setElementY(478);
-    text.setTextToDraw(own);
-    steps.step(QStringLiteral("call"), [&] { printAt(tx, canvas.elementX(), canvas.elementY(), own); });
-    canvas.setElementX(220);
-    const QString stamp = when.time + QLatin1Char(' ') + stationRecord_[5] + QStringLiteral("  ") + when.date;
-    text.setTextToDraw(stamp);
-    steps.step(QStringLiteral("time"), [&] { printAt(tx, canvas.elementX(), canvas.elementY(), stamp); });
-    tx->setAutoRedraw(false);
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) {
+        tx.setFontBold(true);
+        tx.setFontName(kStampFont);
+        tx.setFontSize(24);
+        tx.setForeColor(kBlack);
+        text.markStampPrinting();
+        steps.step(QStringLiteral("band"), [&] { tx.PaintPicture(c_.Picture14->Picture(), 50, 480, 540, 32); });
+        // The stamp's own copy of the call: the station's call sign stays as set up.
+        const QString own = dateStampCall(stationRecord_[2]);
+        const StampTime when =
+            stampTime(platform::currentClock().localTime(), stationRecord_[5], utcOffset_.toDouble());
+        canvas.setElementX(66);
+        canvas.setElementY(478);
+        text.setTextToDraw(own);
+        steps.step(QStringLiteral("call"), [&] { printAt(tx, canvas.elementX(), canvas.elementY(), own); });
+        canvas.setElementX(220);
+        const QString stamp = when.time + QLatin1Char(' ') + stationRecord_[5] + QStringLiteral("  ") + when.date;
+        text.setTextToDraw(stamp);
+        steps.step(QStringLiteral("time"), [&] { printAt(tx, canvas.elementX(), canvas.elementY(), stamp); });
+    });
     steps.step(QStringLiteral("commit"), [&] { canvas.commitTxScreen(); });
 
     // Bold stays on, as the stamp leaves it.
-    font.giveBack(steps, tx);
+    canvas.drawOnTxScreen([&](platform::PictureBox& tx) { font.giveBack(steps, tx); });
     steps.step(QStringLiteral("Image6"), [&] { canvas.keepCommittedAsClean(); });
 }
 

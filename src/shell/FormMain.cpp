@@ -126,7 +126,7 @@ FormMain::FormMain(platform::Ui& ui, QWidget* parent) : QMainWindow(parent), ui_
     text_ = std::make_unique<::text::TextTools>(*this);
     intake_ = std::make_unique<::intake::Intake>(*this);
     strips_ = std::make_unique<::strips::Strips>(*this, stripsControls());
-    qso_ = std::make_unique<::qso::Qso>(*this);
+    qso_ = std::make_unique<::qso::Qso>(*this, qsoControls());
     capture_ = std::make_unique<::capture::Capture>(*this);
     media_ = std::make_unique<::media::Media>(*this);
     // The hub the rooms hold: each room's interface, before any handler runs.

@@ -7,6 +7,7 @@
 
 #include "interfaces/Form.h"
 #include "interfaces/EngineControls.h"
+#include "interfaces/QsoControls.h"
 #include "interfaces/StripsControls.h"
 
 #include <QMainWindow>
@@ -85,6 +86,7 @@ public:
     std::optional<QImage> thumbnailPicture(int code) const override;
     // Each room's own controls, as the window hands them to it.
     interfaces::StripsControls stripsControls() const;
+    interfaces::QsoControls qsoControls() const;
     interfaces::EngineControls engineControls() const;
 
     // Prints the TX picture on one page of the printer chosen in the printer dialog,

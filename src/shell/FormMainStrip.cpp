@@ -51,6 +51,49 @@ interfaces::EngineControls FormMain::engineControls() const
     return c;
 }
 
+interfaces::QsoControls FormMain::qsoControls() const
+{
+    interfaces::QsoControls c;
+    c.makeheader = makeheader;
+    c.makeheader16 = makeheader16;
+    c.Frame7 = Frame7;
+    c.Command36 = Command36;
+    c.Command35 = Command35;
+    c.Command37 = Command37;
+    c.Check2 = Check2;
+    c.Image15 = Image15;
+    c.Text12 = Text12;
+    c.Picture4 = Picture4;
+    c.Picture5 = Picture5;
+    c.Picture6 = Picture6;
+    c.Picture7 = Picture7;
+    c.Picture8 = Picture8;
+    c.Picture9 = Picture9;
+    c.Picture10 = Picture10;
+    c.Picture11 = Picture11;
+    c.Picture12 = Picture12;
+    c.Text3 = Text3;
+    c.Text4 = Text4;
+    c.Command2 = Command2;
+    c.Command9 = Command9;
+    c.Label48 = Label48;
+    c.Label26 = Label26;
+    c.Image7 = Image7;
+    c.Label54 = Label54;
+    c.Label53 = Label53;
+    c.Frame5 = Frame5;
+    c.Text9 = Text9;
+    c.Text10 = Text10;
+    c.Text15 = Text15;
+    c.Label57 = Label57;
+    c.Label51 = Label51;
+    c.Command4 = Command4;
+    c.Command32 = Command32;
+    c.Command33 = Command33;
+    c.Picture14 = Picture14;
+    return c;
+}
+
 interfaces::StripsControls FormMain::stripsControls() const
 {
     interfaces::StripsControls c;

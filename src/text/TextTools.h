@@ -104,6 +104,10 @@ public:
     // while it is on (the angle is put aside and given back when it goes off).
     void Check16_Click();
     void setTextBackground(int ticked) override;
+    int textBackground() const override;
+    bool messagePaneButtonLit() const override;
+    int textOutline() const override;
+    bool verticalText() const override;
     void setTextOutline(int ticked) override;
     // The outline: copies of the text one or two pixels round it in the outline swatch's
     // colour (black as 65793), then the text itself at its place. Also the routine every
