@@ -254,8 +254,8 @@ ModeInfo mcNarrow(int number, const char *name, int nvis, double t)
 }
 
 // Where each row's timings come from:
-// - "2000 proposal": the timing tables collected in the SSTV mode specification proposal
-//   presented at the Dayton SSTV forum in May 2000 (JL Barber, N7CXI), which gathered what
+// - "2000 proposal": the timing tables JL Barber (N7CXI) collected and presented at the
+//   Dayton SSTV forum in May 2000, which gathered what
 //   each family's designers had published (Robot from the 1980s, Martin and Scottie from
 //   the late 1980s, Wraase SC2 and Pasokon in the 1990s, PD in 2000);
 // - "designer's table": the MR, MP and ML families and the narrow modes, from their

@@ -81,8 +81,8 @@ cfloat bufferedSum(const std::vector<cfloat> &buf, int64_t from, double t0, doub
 }
 
 // A steady carrier's complex amplitude on a sync pulse from a to b (working samples): the pulse's
-// own tone (w0, radians a sample) and the carrier's (w1) fitted together, each turning from sample
-// 0. Nothing where the two tones are too close to tell apart over the pulse.
+// own tone (w0, radians a sample) and the carrier's (w1) fitted together, their phases counted
+// from the working signal's sample zero. Nothing where the two tones are too close to tell apart.
 std::optional<std::complex<double>> pulseCarrier(const SignalView &s, bool broad, int64_t a, int64_t b, double w0, double w1)
 {
     if (b - a < 8 || !s.has(a, b)) return std::nullopt;
