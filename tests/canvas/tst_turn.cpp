@@ -1,22 +1,14 @@
 // The canvas's picture turn on a started window: the pixel turn about the two centres, and
 // the turn of the TX picture or the pending element, always from its unturned copy.
 #include "CanvasStation.h"
+#include "TestPictures.h"
 
 using namespace canvastest;
+using testsupport::asymmetric;
 
 namespace {
 
 constexpr double kPi = 3.14159265359;
-
-// A picture whose every pixel differs from its neighbours and from its mirror images.
-QImage asymmetric(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, ((x >> 8) << 4) | ((y >> 8) << 6) | 1));
-    return img;
-}
 
 platform::PictureBox* box(const QImage& picture, QWidget* parent)
 {

@@ -14,6 +14,16 @@
 
 namespace testsupport {
 
+// A picture whose every pixel differs from its neighbours and from its mirror images.
+inline QImage asymmetric(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            img.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, ((x >> 8) << 4) | ((y >> 8) << 6) | 1));
+    return img;
+}
+
 inline QImage solid(int w, int h, QRgb colour)
 {
     QImage image(w, h, QImage::Format_RGB32);

@@ -4,22 +4,14 @@
 #include <QSignalSpy>
 
 #include "TextStation.h"
+#include "TestPictures.h"
 
 using namespace texttest;
+using testsupport::asymmetric;
 
 namespace {
 
 constexpr double kPi = 3.14159265359;
-
-// A picture whose every pixel differs from its neighbours and from its mirror images.
-QImage asymmetric(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y, qRgb(x & 0xFF, y & 0xFF, ((x >> 8) << 4) | ((y >> 8) << 6) | 1));
-    return img;
-}
 
 } // namespace
 
