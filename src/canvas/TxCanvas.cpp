@@ -223,6 +223,19 @@ void TxCanvas::drawOnTxScreen(const std::function<void(platform::PictureBox& scr
     tx->setAutoRedraw(false);
 }
 
+void TxCanvas::drawOnOverlayBuffer(const std::function<void(platform::PictureBox& buffer)>& draw)
+{
+    platform::PictureBox* overlay = form_.Picture2;
+    overlay->setAutoRedraw(true);
+    try {
+        draw(*overlay);
+    } catch (...) {
+        overlay->setAutoRedraw(false);
+        throw;
+    }
+    overlay->setAutoRedraw(false);
+}
+
 QRect TxCanvas::txScreenIn(const QWidget& area) const
 {
     return QRect(form_.Picture1->mapTo(&area, QPoint(0, 0)), form_.Picture1->size());

@@ -245,6 +245,7 @@ public:
     void wipeTxScreenScratch() override;
     QRect txScreenIn(const QWidget& area) const override;
     void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) override;
+    void drawOnOverlayBuffer(const std::function<void(platform::PictureBox& buffer)>& draw) override;
     int txScreenWindowHandle() const override;
     QImage txScreenShown() const override;
     QImage committedTxPicture() const override;
