@@ -13,6 +13,7 @@
 #include "platform/runtime/AppFolder.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/StepRunner.h"
+#include "platform/runtime/Vb.h"
 #include "platform/services/Engine.h"
 #include "platform/services/Picbuf.h"
 #include "platform/services/ScriptedUi.h"
@@ -194,6 +195,12 @@ private slots:
             platform::setBackColor(l, Off);
         in.imagecorrectaspect();
         QCOMPARE(pixels(form.Picture2->Image(), {{320, 256}, {639, 511}}), (QList<QRgb>{0xFFFF00FF, 0xFFFF00FF}));
+        // The fits draw on the overlay buffer the canvas lends, and the canvas takes its
+        // persistent layer back after each, also after a fit that fails (nothing to fit).
+        form.Picture2->setAutoRedraw(true);
+        in.setFitSource(QImage());
+        QVERIFY_THROWS_EXCEPTION(platform::VbError, in.imagecorrectaspect());
+        QVERIFY(!form.Picture2->AutoRedraw());
 
         // A mode click shows the same page again in the new mode, on every page: the short
         // last one, and the full last page of a filtered list, after which " >>>> Next 4"
