@@ -1,7 +1,7 @@
 #pragma once
 // What a drag inside the window carries. Every drag source writes its code before it
-// starts the drag (the canvas keeps it: CanvasRoom::dragSource); every drop target reads it
-// instead of the control the drop event names.
+// starts the drag (the canvas keeps it: CanvasRoom::dragSourceCode); every drop target
+// reads it instead of the control the drop event names.
 
 namespace interfaces {
 

@@ -23,7 +23,8 @@ inline constexpr int kFavouritePage[5][7] = {
     {40, 41, 43, 42, 44, 45, 46}, {47, 48, 50, 49, 51, 52, 53},
 };
 
-// The drag-source code of strip slot k (1 to 7, top down): its Image number; 0 for others.
+// The drag-source code of strip slot k (1 to 7, top down): its Image number; dragNone for
+// any other k.
 interfaces::DragSourceCode stripSlotCode(int k);
 // The slot position (1 to 7) of a strip slot's code; 0 for other codes.
 int stripSlotOf(interfaces::DragSourceCode code);
