@@ -68,15 +68,49 @@ inline double ToneMeter::sum(int64_t i, bool erase)
 
 void ToneMeter::append(const cfloat *zn, size_t n)
 {
+    // The running sums are kept in locals between blocks (sum()'s work for a sample not
+    // erased, in the same order): held in the members, every sample's sums went through memory
+    // behind the rings' stores, which may alias them, and this took three times the old sums'
+    // time. They go back to the members where a block is judged, which may sum again.
+    constexpr size_t kMask = kHistory - 1;
+    cdouble *const q = q_.data();
+    double *const e = e_.data();
+    int64_t *const kept = kept_.data();
+    double accQr = accQ_.real(), accQi = accQ_.imag(), accE = accE_, blockSum = blockSum_;
+    int64_t accKept = accKept_, count = count_;
+    int inBlock = inBlock_;
+    const int64_t lag = lag_;
     for (size_t j = 0; j < n; ++j) {
-        const int64_t i = count_++;
-        raw_[size_t(i) & (kHistory - 1)] = zn[j];
-        blockSum_ += sum(i, false);
-        if (++inBlock_ < block_) continue;
+        const int64_t i = count++;
+        // (sample numbers are never negative: their places in the history are their low bits)
+        const size_t h = size_t(i) & kMask, g = (h - size_t(lag)) & kMask;
+        const cfloat v = zn[j];
+        raw_[h] = v;
+        erased_[h] = false;
+        const double power = double(std::norm(v));
+        if (i < lag) {
+            accE += power;
+        } else if (!erased_[g]) {
+            const cfloat lagged = raw_[g];
+            // (the products written out: std::complex's own checks each for infinities, which
+            // these finite samples never are, and costs several times the sums)
+            const double vr = v.real(), vi = v.imag();
+            accQr += vr * lagged.real() + vi * lagged.imag();
+            accQi += vi * lagged.real() - vr * lagged.imag();
+            accE += power;
+        }
+        ++accKept;
+        // sums exclusive of sample i are stored at i; write i + 1
+        const size_t m1 = at(i + 1);
+        q[m1] = cdouble(accQr, accQi);
+        e[m1] = accE;
+        kept[m1] = accKept;
+        blockSum += power;
+        if (++inBlock < block_) continue;
         // a block complete: its power, and the median of the kLevelBlocks up to it
-        const double p = blockSum_ / block_;
-        blockSum_ = 0;
-        inBlock_ = 0;
+        const double p = blockSum / block_;
+        blockSum = 0;
+        inBlock = 0;
         if (blocks_ >= kLevelBlocks) {
             const double gone = blockPower_[size_t((blocks_ - kLevelBlocks) % kBlockRing)];
             level_.erase(std::lower_bound(level_.begin(), level_.end(), gone));
@@ -86,8 +120,24 @@ void ToneMeter::append(const cfloat *zn, size_t n)
         blockPower_[slot] = p;
         blockMedian_[slot] = level_[level_.size() / 2];
         ++blocks_;
-        if (blocks_ > judged_ + kLevelBlocks) judgeBlock();
+        if (blocks_ > judged_ + kLevelBlocks) {
+            accQ_ = cdouble(accQr, accQi);
+            accE_ = accE;
+            accKept_ = accKept;
+            count_ = count;
+            judgeBlock();
+            accQr = accQ_.real();
+            accQi = accQ_.imag();
+            accE = accE_;
+            accKept = accKept_;
+        }
     }
+    accQ_ = cdouble(accQr, accQi);
+    accE_ = accE;
+    accKept_ = accKept;
+    count_ = count;
+    blockSum_ = blockSum;
+    inBlock_ = inBlock;
 }
 
 void ToneMeter::judgeBlock()
