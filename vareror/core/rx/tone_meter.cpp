@@ -75,9 +75,10 @@ void ToneMeter::append(const cfloat *zn, size_t n)
     constexpr size_t kMask = kHistory - 1;
     cdouble *const q = q_.data();
     double *const e = e_.data();
-    int64_t *const kept = kept_.data();
+    uint32_t *const kept = kept_.data();
     double accQr = accQ_.real(), accQi = accQ_.imag(), accE = accE_, blockSum = blockSum_;
-    int64_t accKept = accKept_, count = count_;
+    uint32_t accKept = accKept_;
+    int64_t count = count_;
     int inBlock = inBlock_;
     const int64_t lag = lag_;
     for (size_t j = 0; j < n; ++j) {
@@ -112,10 +113,23 @@ void ToneMeter::append(const cfloat *zn, size_t n)
         blockSum = 0;
         inBlock = 0;
         if (blocks_ >= kLevelBlocks) {
+            // (p takes the place of the block gone, moved to where it sorts: the same values in
+            // the same order as taking one out and putting the other in)
             const double gone = blockPower_[size_t((blocks_ - kLevelBlocks) % kBlockRing)];
-            level_.erase(std::lower_bound(level_.begin(), level_.end(), gone));
+            double *const l = level_.data();
+            size_t k = size_t(std::lower_bound(level_.begin(), level_.end(), gone) - level_.begin());
+            while (k + 1 < level_.size() && l[k + 1] <= p) {
+                l[k] = l[k + 1];
+                ++k;
+            }
+            while (k > 0 && l[k - 1] > p) {
+                l[k] = l[k - 1];
+                --k;
+            }
+            l[k] = p;
+        } else {
+            level_.insert(std::upper_bound(level_.begin(), level_.end(), p), p);
         }
-        level_.insert(std::upper_bound(level_.begin(), level_.end(), p), p);
         const size_t slot = size_t(blocks_ % kBlockRing);
         blockPower_[slot] = p;
         blockMedian_[slot] = level_[level_.size() / 2];
@@ -165,7 +179,7 @@ void ToneMeter::judgeBlock()
 
 double ToneMeter::keptShare(int64_t a, int64_t b) const
 {
-    return b > a ? double(kept_[at(b)] - kept_[at(a)]) / double(b - a) : 0.0;
+    return b > a ? double(uint32_t(kept_[at(b)] - kept_[at(a)])) / double(b - a) : 0.0;
 }
 
 double ToneMeter::coherence(int64_t a, int64_t b) const
