@@ -41,6 +41,7 @@ inline double ToneMeter::sum(int64_t i, bool erase)
     // (sample numbers are never negative: their places in the history are their low bits)
     const size_t h = size_t(i) & kMask, g = (h - size_t(lag_)) & kMask;
     erased_[h] = erase;
+    if (erase) lastErased_ = std::max(lastErased_, i);
     const cfloat v = raw_[h];
     const double power = double(std::norm(v));
     if (!erase) {
@@ -81,17 +82,18 @@ void ToneMeter::append(const cfloat *zn, size_t n)
     int64_t count = count_;
     int inBlock = inBlock_;
     const int64_t lag = lag_;
-    for (size_t j = 0; j < n; ++j) {
+    // sample i (zn[j]) into the sums; `early`: i may lie within the lag of the first sample
+    auto one = [&](size_t j, bool early, bool clean) __attribute__((always_inline)) {
         const int64_t i = count++;
         // (sample numbers are never negative: their places in the history are their low bits)
         const size_t h = size_t(i) & kMask, g = (h - size_t(lag)) & kMask;
         const cfloat v = zn[j];
         raw_[h] = v;
-        erased_[h] = false;
+        if (!clean) erased_[h] = false;
         const double power = double(std::norm(v));
-        if (i < lag) {
+        if (early && i < lag) {
             accE += power;
-        } else if (!erased_[g]) {
+        } else if (clean || !erased_[g]) {
             const cfloat lagged = raw_[g];
             // (the products written out: std::complex's own checks each for infinities, which
             // these finite samples never are, and costs several times the sums)
@@ -107,7 +109,20 @@ void ToneMeter::append(const cfloat *zn, size_t n)
         e[m1] = accE;
         kept[m1] = accKept;
         blockSum += power;
-        if (++inBlock < block_) continue;
+    };
+    for (size_t j = 0; j < n;) {
+        // (the samples up to the block's end, or the input's, in one run)
+        const size_t run = std::min(n - j, size_t(block_ - inBlock)), runEnd = j + run;
+        // (clean: no sample the history still holds was erased, nor any lagged partner)
+        if (count < lag) {
+            for (; j < runEnd; ++j) one(j, true, false);
+        } else if (lastErased_ < count - kHistory) {
+            for (; j < runEnd; ++j) one(j, false, true);
+        } else {
+            for (; j < runEnd; ++j) one(j, false, false);
+        }
+        inBlock += int(run);
+        if (inBlock < block_) break;
         // a block complete: its power, and the median of the kLevelBlocks up to it
         const double p = blockSum / block_;
         blockSum = 0;

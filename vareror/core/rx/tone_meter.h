@@ -77,6 +77,7 @@ private:
     static constexpr int kHistory = 4096;
     cfloat raw_[kHistory] = {};  // the recent samples as they came
     bool erased_[kHistory] = {};
+    int64_t lastErased_ = -kHistory - 1; // the last sample erased (none: before any the history held)
     int64_t count_ = 0, final_ = 0;
     // The crash check's blocks: their mean powers and the median of the kLevelBlocks up to
     // each (rings), the last kLevelBlocks' powers sorted, which were loud
