@@ -132,7 +132,15 @@ void ToneMeter::append(const cfloat *zn, size_t n)
             // the same order as taking one out and putting the other in)
             const double gone = blockPower_[size_t((blocks_ - kLevelBlocks) % kBlockRing)];
             double *const l = level_.data();
-            size_t k = size_t(std::lower_bound(level_.begin(), level_.end(), gone) - level_.begin());
+            // (the first not under `gone`, found by halving without a branch: where the powers
+            // lie is no pattern to predict)
+            const double *first = l;
+            for (size_t len = level_.size(); len > 1;) {
+                const size_t half = len / 2;
+                first = first[half - 1] < gone ? first + half : first;
+                len -= half;
+            }
+            size_t k = size_t(first - l) + (*first < gone);
             while (k + 1 < level_.size() && l[k + 1] <= p) {
                 l[k] = l[k + 1];
                 ++k;
