@@ -73,15 +73,23 @@ void OverdriveMeter::add(const float *x, const cfloat *z, const float *hz, size_
     cfloat f = 0, fm = 0;
     float weight = 0;
     size_t measuredCount = 0;
+    // (one sample in kStep, at places that follow no period: at a fixed step, or a
+    // multiplier's, a tone's own twice and four times its frequency fold onto 0 Hz at some
+    // frequencies. The sync's and the high tones' measures, by which the harmonic is taken
+    // out, keep the places they were tuned on, a multiplier's: `kept`. The samples either
+    // takes are picked out first, without a branch: which they are is no pattern to predict.)
+    picks_.resize(n);
+    size_t picked = 0;
     for (size_t i = 0; i < n; ++i) {
-        // (one sample in kStep, at places that follow no period: at a fixed step, or a
-        // multiplier's, a tone's own twice and four times its frequency fold onto 0 Hz at some
-        // frequencies. The sync's and the high tones' measures, by which the harmonic is taken
-        // out, keep the places they were tuned on, a multiplier's: `kept`.)
+        const uint32_t k = uint32_t(first + int64_t(i));
+        picks_[picked] = uint32_t(i);
+        picked += size_t((scattered(k) >> 29 == 0) | ((k * 0x9E3779B1u) >> 29 == 0));
+    }
+    for (size_t p = 0; p < picked; ++p) {
+        const size_t i = picks_[p];
         const uint32_t place = scattered(uint32_t(first + int64_t(i)));
         const uint32_t kept = uint32_t(first + int64_t(i)) * 0x9E3779B1u;
         const bool read = place >> 29 == 0, measured = kept >> 29 == 0;
-        if (!read && !measured) continue;
         const float was = i >= back ? hz[i - back] : before_[kStep - back + i];
         if (std::fabs(hz[i] - was) > kSteadyHz) continue;
         const bool low = hz[i] >= kLowToneHz && hz[i] <= kHighToneHz;

@@ -64,6 +64,7 @@ private:
     std::vector<float> highXs_;         // the same of the high tones
     std::vector<cfloat> highUs_;
     std::vector<float> highWs_;
+    std::vector<uint32_t> picks_;       // the samples of a block either measure takes
     float before_[kStep] = {};          // the frequencies of the last samples added
 };
 

@@ -41,6 +41,7 @@ inline double ToneMeter::sum(int64_t i, bool erase)
     // (sample numbers are never negative: their places in the history are their low bits)
     const size_t h = size_t(i) & kMask, g = (h - size_t(lag_)) & kMask;
     erased_[h] = erase;
+    if (erase) lastErased_ = std::max(lastErased_, i);
     const cfloat v = raw_[h];
     const double power = double(std::norm(v));
     if (!erase) {
@@ -68,26 +69,112 @@ inline double ToneMeter::sum(int64_t i, bool erase)
 
 void ToneMeter::append(const cfloat *zn, size_t n)
 {
-    for (size_t j = 0; j < n; ++j) {
-        const int64_t i = count_++;
-        raw_[size_t(i) & (kHistory - 1)] = zn[j];
-        blockSum_ += sum(i, false);
-        if (++inBlock_ < block_) continue;
-        // a block complete: its power, and the median of the kLevelBlocks up to it
-        const double p = blockSum_ / block_;
-        blockSum_ = 0;
-        inBlock_ = 0;
-        if (blocks_ >= kLevelBlocks) {
-            const double gone = blockPower_[size_t((blocks_ - kLevelBlocks) % kBlockRing)];
-            level_.erase(std::lower_bound(level_.begin(), level_.end(), gone));
+    // The running sums are kept in locals between blocks (sum()'s work for a sample not
+    // erased, in the same order): held in the members, every sample's sums went through memory
+    // behind the rings' stores, which may alias them, and this took three times the old sums'
+    // time. They go back to the members where a block is judged, which may sum again.
+    constexpr size_t kMask = kHistory - 1;
+    cdouble *const q = q_.data();
+    double *const e = e_.data();
+    uint32_t *const kept = kept_.data();
+    double accQr = accQ_.real(), accQi = accQ_.imag(), accE = accE_, blockSum = blockSum_;
+    uint32_t accKept = accKept_;
+    int64_t count = count_;
+    int inBlock = inBlock_;
+    const int64_t lag = lag_;
+    // sample i (zn[j]) into the sums; `early`: i may lie within the lag of the first sample
+    auto one = [&](size_t j, bool early, bool clean) __attribute__((always_inline)) {
+        const int64_t i = count++;
+        // (sample numbers are never negative: their places in the history are their low bits)
+        const size_t h = size_t(i) & kMask, g = (h - size_t(lag)) & kMask;
+        const cfloat v = zn[j];
+        raw_[h] = v;
+        if (!clean) erased_[h] = false;
+        const double power = double(std::norm(v));
+        if (early && i < lag) {
+            accE += power;
+        } else if (clean || !erased_[g]) {
+            const cfloat lagged = raw_[g];
+            // (the products written out: std::complex's own checks each for infinities, which
+            // these finite samples never are, and costs several times the sums)
+            const double vr = v.real(), vi = v.imag();
+            accQr += vr * lagged.real() + vi * lagged.imag();
+            accQi += vi * lagged.real() - vr * lagged.imag();
+            accE += power;
         }
-        level_.insert(std::upper_bound(level_.begin(), level_.end(), p), p);
+        ++accKept;
+        // sums exclusive of sample i are stored at i; write i + 1
+        const size_t m1 = at(i + 1);
+        q[m1] = cdouble(accQr, accQi);
+        e[m1] = accE;
+        kept[m1] = accKept;
+        blockSum += power;
+    };
+    for (size_t j = 0; j < n;) {
+        // (the samples up to the block's end, or the input's, in one run)
+        const size_t run = std::min(n - j, size_t(block_ - inBlock)), runEnd = j + run;
+        // (clean: no sample the history still holds was erased, nor any lagged partner)
+        if (count < lag) {
+            for (; j < runEnd; ++j) one(j, true, false);
+        } else if (lastErased_ < count - kHistory) {
+            for (; j < runEnd; ++j) one(j, false, true);
+        } else {
+            for (; j < runEnd; ++j) one(j, false, false);
+        }
+        inBlock += int(run);
+        if (inBlock < block_) break;
+        // a block complete: its power, and the median of the kLevelBlocks up to it
+        const double p = blockSum / block_;
+        blockSum = 0;
+        inBlock = 0;
+        if (blocks_ >= kLevelBlocks) {
+            // (p takes the place of the block gone, moved to where it sorts: the same values in
+            // the same order as taking one out and putting the other in)
+            const double gone = blockPower_[size_t((blocks_ - kLevelBlocks) % kBlockRing)];
+            double *const l = level_.data();
+            // (the first not under `gone`, found by halving without a branch: where the powers
+            // lie is no pattern to predict)
+            const double *first = l;
+            for (size_t len = level_.size(); len > 1;) {
+                const size_t half = len / 2;
+                first = first[half - 1] < gone ? first + half : first;
+                len -= half;
+            }
+            size_t k = size_t(first - l) + (*first < gone);
+            while (k + 1 < level_.size() && l[k + 1] <= p) {
+                l[k] = l[k + 1];
+                ++k;
+            }
+            while (k > 0 && l[k - 1] > p) {
+                l[k] = l[k - 1];
+                --k;
+            }
+            l[k] = p;
+        } else {
+            level_.insert(std::upper_bound(level_.begin(), level_.end(), p), p);
+        }
         const size_t slot = size_t(blocks_ % kBlockRing);
         blockPower_[slot] = p;
         blockMedian_[slot] = level_[level_.size() / 2];
         ++blocks_;
-        if (blocks_ > judged_ + kLevelBlocks) judgeBlock();
+        if (blocks_ > judged_ + kLevelBlocks) {
+            accQ_ = cdouble(accQr, accQi);
+            accE_ = accE;
+            accKept_ = accKept;
+            count_ = count;
+            judgeBlock();
+            accQr = accQ_.real();
+            accQi = accQ_.imag();
+            accE = accE_;
+            accKept = accKept_;
+        }
     }
+    accQ_ = cdouble(accQr, accQi);
+    accE_ = accE;
+    accKept_ = accKept;
+    count_ = count;
+    blockSum_ = blockSum;
+    inBlock_ = inBlock;
 }
 
 void ToneMeter::judgeBlock()
@@ -115,7 +202,7 @@ void ToneMeter::judgeBlock()
 
 double ToneMeter::keptShare(int64_t a, int64_t b) const
 {
-    return b > a ? double(kept_[at(b)] - kept_[at(a)]) / double(b - a) : 0.0;
+    return b > a ? double(uint32_t(kept_[at(b)] - kept_[at(a)])) / double(b - a) : 0.0;
 }
 
 double ToneMeter::coherence(int64_t a, int64_t b) const

@@ -66,15 +66,18 @@ private:
     int lag_ = 22;
     std::vector<cdouble> q_;   // sum of z[n] z*[n-lag] for n < index, less the erased samples'
     std::vector<double> e_;    // sum of |z|^2, likewise
-    std::vector<int64_t> kept_; // samples not erased before index
+    // samples not erased before index, counted modulo 2^32: they are only ever compared or
+    // taken from one another within the ring's reach
+    std::vector<uint32_t> kept_;
     cdouble accQ_ = 0;          // ... their running values
     double accE_ = 0;
-    int64_t accKept_ = 0;
+    uint32_t accKept_ = 0;
     // Samples are summed as they come; a block found a crash's later has its samples, and all
     // after them, summed again with them left out.
     static constexpr int kHistory = 4096;
     cfloat raw_[kHistory] = {};  // the recent samples as they came
     bool erased_[kHistory] = {};
+    int64_t lastErased_ = -kHistory - 1; // the last sample erased (none: before any the history held)
     int64_t count_ = 0, final_ = 0;
     // The crash check's blocks: their mean powers and the median of the kLevelBlocks up to
     // each (rings), the last kLevelBlocks' powers sorted, which were loud

@@ -58,8 +58,14 @@ void TuningFollower::add(int k, double hz)
 void TuningFollower::takeOutStep()
 {
     const size_t n = std::min(readings_.size(), size_t(kRecent));
-    if (n < size_t(2 * kStepSide)) return;
+    // (a step is taken only from the first periods' tuning on; and two levels, each a reading,
+    // lie no further apart than the readings' range: a clean picture's readings, within a
+    // tenth of a hertz or so, need no search)
+    if (n < size_t(2 * kStepSide) || !haveFirst_) return;
     const size_t n0 = readings_.size() - n, end = readings_.size();
+    const auto [lo, hi] = std::minmax_element(readings_.begin() + long(n0), readings_.end(),
+                                              [](const Reading &x, const Reading &y) { return x.hz < y.hz; });
+    if (hi->hz - lo->hz < kLeastStepHz) return;
     // the least-squares line's mean distance from the readings
     double sk = 0, sh = 0;
     for (size_t i = n0; i < end; ++i) {
@@ -77,32 +83,42 @@ void TuningFollower::takeOutStep()
     for (size_t i = n0; i < end; ++i) lineOff += std::fabs(readings_[i].hz - hMean - b * (readings_[i].k - kMean));
     lineOff /= double(n);
     // the best split in two levels (each side's median), by the readings' mean distance from them
+    // (each side's readings kept sorted as the split moves: its median is the middle one, as
+    // the selection of it gave)
     double best = -1, bestStep = 0, bestSide = 0, bestBefore = 0, bestBeforeOff = 0;
     size_t bestAt = 0;
-    auto level = [&](size_t from, size_t to, double &off) {
-        scratch_.clear();
-        for (size_t i = from; i < to; ++i) scratch_.push_back(readings_[i].hz);
-        const double m = median(scratch_);
-        off = 0;
+    auto offFrom = [&](size_t from, size_t to, double m) {
+        double off = 0;
         for (size_t i = from; i < to; ++i) off += std::fabs(readings_[i].hz - m);
-        return m;
+        return off;
     };
+    std::vector<double> &before = scratch_, &after = sortedAfter_;
+    before.clear();
+    after.clear();
+    for (size_t i = n0; i < end; ++i) (i < n0 + kStepSide ? before : after).push_back(readings_[i].hz);
+    std::sort(before.begin(), before.end());
+    std::sort(after.begin(), after.end());
     for (size_t at = n0 + kStepSide; at + kStepSide <= end; ++at) {
-        double offBefore = 0, offAfter = 0;
-        const double before = level(n0, at, offBefore), after = level(at, end, offAfter);
+        if (at > n0 + kStepSide) {
+            const double moving = readings_[at - 1].hz;
+            before.insert(std::upper_bound(before.begin(), before.end(), moving), moving);
+            after.erase(std::lower_bound(after.begin(), after.end(), moving));
+        }
+        const double levelBefore = before[before.size() / 2], levelAfter = after[after.size() / 2];
+        const double offBefore = offFrom(n0, at, levelBefore), offAfter = offFrom(at, end, levelAfter);
         const double off = (offBefore + offAfter) / double(n);
         if (best < 0 || off < best) {
             best = off;
-            bestStep = after - before;
+            bestStep = levelAfter - levelBefore;
             bestSide = std::max(offBefore / double(at - n0), offAfter / double(end - at));
             bestAt = at;
-            bestBefore = before;
+            bestBefore = levelBefore;
             bestBeforeOff = offBefore / double(at - n0);
         }
     }
     // (only a step away from the first periods' tuning: one that comes while a drift is followed
     // cannot be told from the drift's readings turning)
-    if (!haveFirst_ || std::fabs(bestBefore - first_) > std::max(kLeastHz, kOutlierSigmas * bestBeforeOff)) return;
+    if (std::fabs(bestBefore - first_) > std::max(kLeastHz, kOutlierSigmas * bestBeforeOff)) return;
     if (best < 0 || best > kStepFit * lineOff || std::fabs(bestStep) < std::max(kLeastStepHz, kStepSigmas * bestSide))
         return;
     // (the readings from the step on are set back to the level before it, and those to come too)
@@ -158,6 +174,9 @@ double TuningFollower::driftAt(int k) const
     const double d = a + b * k - first_;
     const double clear = error > 0 ? std::fabs(d) / error : 1e9;
     const double recent = d * std::clamp(clear - kClearSigmas, 0.0, 1.0);
+    // (no recent move, nothing to follow whatever the whole line says: the fit through every
+    // reading, the follower's dearest step, is left out)
+    if (recent == 0) return 0;
     // A drift goes on: the line through every reading since the first ones must see it too, as
     // far. What the picture before the sync (an echo's copy of it) or a clip does to the
     // readings comes and goes with the picture's content, and the two lines part.

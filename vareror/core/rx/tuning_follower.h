@@ -45,6 +45,7 @@ private:
     bool haveFirst_ = false;
     double stepped_ = 0;
     mutable std::vector<double> scratch_;
+    std::vector<double> sortedAfter_; // the readings after a step's split, sorted
     mutable std::vector<Reading> used_;
 };
 
