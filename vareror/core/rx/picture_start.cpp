@@ -52,6 +52,12 @@ int confirmPeriods(const ModeInfo &m) { return std::clamp(int(kConfirmMs / m.per
 // Below 0 dB, the mean score those syncs found by their tone must reach (a found one reads 1 and more,
 // noise's best in a window under 0.5) (weak table).
 constexpr double kWeakConfirmScore = 1.0;
+// A weak header (VisEvent::weak) holds once its line train, over kWeakConfirmMs (4 to 24 periods),
+// scores 1 + kWeakTrainSigmas / sqrt(periods) in SyncTracker::foldedToneScore, within
+// kWeakConfirmWindowMs of where the header puts it: noise alone's best reads some 3.5 / sqrt(periods)
+// over 1, a train at -6 dB some 3 (Martin's 4.9 ms pulses) to 10 (PD's 20 ms) (weak table).
+constexpr double kWeakConfirmMs = 4000, kWeakTrainSigmas = 4.5, kWeakConfirmWindowMs = 10;
+int weakConfirmPeriods(const ModeInfo &m) { return std::clamp(int(std::ceil(kWeakConfirmMs / m.periodMs)), 4, 24); }
 // ms either side of where the folded train puts it that a forced picture's first sync is looked for (forced).
 constexpr double kFirstLineWindowMs = 5;
 // Share of its time at the tone a first sync with no step into it needs; noise reads under 0.2: in noise,
@@ -195,6 +201,34 @@ void RxMachine::confirmHeld()
         return;
     }
     const VisEvent e = *heldVis;
+    if (e.weak || e.snrDb < 0) {
+        // A weak header (or a doubtful one below 0 dB, where each sync on its own is as often
+        // missed as found) holds once its mode's line train is found where it puts it, over
+        // several seconds (or the train of another mode its code may name).
+        for (int mode : e.modes) {
+            const ModeInfo &m = modeInfo(mode);
+            const double last = (weakConfirmPeriods(m) + 1) * m.periodMs + m.syncStartMs(0) + kWeakConfirmWindowMs + m.syncMs + 5;
+            if (m.hasSync() && !m.startFromHeader && e.headerEnd + last * rate.perMs >= double(kept.fAvail())) return; // not yet
+        }
+        heldVis.reset();
+        for (int mode : e.modes) {
+            const ModeInfo &m = modeInfo(mode);
+            if (!m.hasSync() || m.startFromHeader) continue;
+            const int n = weakConfirmPeriods(m);
+            VisEvent confirmed = e;
+            confirmed.firstSync = e.firstSync + (m.syncStartMs(0) - modeInfo(e.mode).syncStartMs(0)) * rate.perMs;
+            SyncTracker probe;
+            probe.start(m, rate, confirmed.firstSync, opts.afc ? e.leaderHz - kLeaderHz : 0.0, true);
+            const double score = probe.foldedToneScore(kept.view(), n, kWeakConfirmWindowMs);
+            if (score < 1 + kWeakTrainSigmas / std::sqrt(double(n))) continue;
+            confirmed.mode = mode;
+            confirmed.doubtful = false;
+            onVis(confirmed);
+            return;
+        }
+        front.pictureEnded();
+        return;
+    }
     for (int mode : e.modes) {
         const ModeInfo &m = modeInfo(mode);
         const double last = e.firstSync + (confirmPeriods(m) * m.periodMs + std::max(10.0, m.syncMs) + m.syncMs + 5) * rate.perMs;
@@ -282,6 +316,7 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
                         m.syncHz != kBreakHz || visBreakToLeader <= 0 || snr < kToneFromSnrDb;
     const double filterSnr = snr - (m.narrow ? kNarrowSnrShiftDb : 0.0);
     current.noisyFit = filterSnr < kNoisyFitSnrDb;
+    current.weak = snr < 0;
     const double pixelMs = setBands(m, snr, offset);
     sync.setSnr(snr);
     // Noise in the band adds its own lag-1 correlation to the pixel sums, a vector at the band's

@@ -117,6 +117,7 @@ private:
         bool decodeAtEnd = false;
         std::vector<char> undecoded;             // placed, not yet decoded
         double startSec = 0;
+        bool weak = false;         // below 0 dB: a run of lost syncs is held longer before it ends the picture
         bool noisyFit = false;     // noisy enough that a redraw waits for a larger move
         bool followTuning = false; // the tuning's drift is followed (AFC on, a clean picture band)
         bool straightened = false; // "Fix Slant" asked for: this picture follows the syncs'
