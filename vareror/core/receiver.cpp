@@ -79,12 +79,14 @@ void RxMachine::process(const float *x, size_t n)
 
 void RxMachine::advance()
 {
-    while (auto e = vis.scan(tones, kept.view(), active())) {
+    // (a recording forced in a mode is read for its header as the band is outside a picture
+    // until its start is found: the header is where it starts)
+    while (auto e = vis.scan(tones, kept.view(), active() && !awaitingFirstLine())) {
         if (e->doubtful) {
             heldVis = *e;
             // A weak one is held for seconds: the picture band is set for it meanwhile, so the
             // periods that come before it holds are read as they would be after it.
-            if (e->weak || e->snrDb < 0)
+            if ((e->weak || e->snrDb < 0) && !active())
                 setBands(modeInfo(e->mode), e->snrDb, opts.afc ? e->leaderHz - kLeaderHz : 0.0);
             continue;
         }

@@ -196,9 +196,17 @@ void RxMachine::onVis(const VisEvent &e)
 void RxMachine::confirmHeld()
 {
     if (!heldVis) return;
-    if (active()) {
+    // (a picture forced to start at its first line takes a header of its own mode)
+    const bool forcedOwn = active() && current.forced && current.atFirstLine && !current.ending &&
+                           std::find(heldVis->modes.begin(), heldVis->modes.end(), current.mode) !=
+                                                      heldVis->modes.end();
+    if (active() && !forcedOwn) {
         heldVis.reset();
         return;
+    }
+    if (forcedOwn) {
+        heldVis->modes = {current.mode};
+        heldVis->weak = true; // (confirmed by its train, whatever its SNR)
     }
     const VisEvent e = *heldVis;
     if (e.weak || e.snrDb < 0) {

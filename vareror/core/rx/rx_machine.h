@@ -158,6 +158,11 @@ private:
     std::vector<std::string> heldIds; // FSK IDs read while the picture before them ends
     std::optional<rx::VisEvent> heldVis;  // a doubtful header, until its line syncs are looked for
 
+    // A picture forced to start at its first line whose start is not yet found.
+    bool awaitingFirstLine() const
+    {
+        return state == State::Header && current.forced && current.atFirstLine && !current.ending;
+    }
     bool slanting() const { return opts.autoSlant || current.straightened; }
     bool resyncing() const { return opts.autoResync || current.straightened; }
     int64_t ms(double v) const { return rate.samples(v); }

@@ -282,20 +282,35 @@ void WeakTest::weakestHeadersAndHiddenSyncs()
         unsigned seed;
         bool photo;
         double floor;
+        bool forced = false;
     };
     const RgbImage photo = loadPicture(pictures() + "photo_640x496.png");
+    // Decoded with the mode forced (`--mode`: from the recording's first line), the same header
+    // places the picture: forced, none was drawn at -5 and -6 dB.
     for (const Case c : {Case{9, -4, 11025, 805, false, 10}, Case{9, -4, 11025, 814, true, 10}, Case{9, -6, 11025, 811, false, 7},
                          Case{3, -6, 22050, 812, false, 7}, Case{15, -6, 11025, 833, false, 7}, Case{6, -6, 11025, 831, false, 7},
-                         Case{15, -5, 11025, 835, true, 7}, Case{16, -6, 11025, 816, false, 7}}) {
+                         Case{15, -5, 11025, 835, true, 7}, Case{16, -6, 11025, 816, false, 7}, Case{9, -6, 11025, 841, true, 7, true},
+                         Case{6, -5, 11025, 842, false, 7, true}}) {
         const ModeInfo &m = modeInfo(c.mode);
         const RgbImage src = c.photo ? scaled(photo, m.width, m.height)
                                      : loadPicture(pictures() + QString("testcard_%1x%2.png").arg(m.width).arg(m.height));
         auto a = fullRangeTransmission(c.mode, src, c.rate, outsideSender(m));
         a.resize(a.size() + size_t(c.rate), 0.0f);
         addNoise(a, c.rate, c.snr, c.seed);
+        const bool forced = c.forced;
         Receiver rx(c.rate);
-        const Run r = feed(rx, a, 4096);
-        const QString what = QString("%1 at %2 dB, %3 Hz, seed %4").arg(m.name).arg(c.snr).arg(c.rate).arg(c.seed);
+        if (forced) {
+            RxOptions o;
+            o.autoRestart = false;
+            rx.setOptions(o);
+            rx.startScan(c.mode, Receiver::ForcedStart::FirstLine);
+        }
+        Run r = feed(rx, a, 4096);
+        if (forced && rx.receiving()) {
+            rx.stopScan();
+            if (rx.takeEvents() & RxEnded) r.pictures.push_back(rx.lastFinished()), ++r.ends;
+        }
+        const QString what = QString("%1 at %2 dB, %3 Hz, seed %4%5").arg(m.name).arg(c.snr).arg(c.rate).arg(c.seed).arg(forced ? ", forced" : "");
         QVERIFY2(r.ends == 1, qPrintable(what + QString(": %1 pictures").arg(r.ends)));
         const Receiver::Finished &f = r.pictures.front();
         const RgbImage pic = scaled(f.picture, src.width, src.height);
