@@ -193,6 +193,9 @@ private:
     double breakToLeader(const rx::VisEvent &e) const;
     // A picture forced to start at its first line: where its sync train starts, once found.
     bool findFirstLine(double from);
+    // ... where its edges are lost in noise: where its syncs' tone, folded over forcedFolds()
+    // periods from `from`, stands out as a train's (false: not there).
+    bool toneTrainStart(double from, double &start);
     // A forced picture whose start is found: the SNR its bands and filters follow, read on the
     // signal from its start on (there is no leader); where it is not clean, the picture is
     // started again with it.

@@ -325,6 +325,49 @@ void WeakTest::weakestHeadersAndHiddenSyncs()
         QVERIFY2(f.mode == c.mode && f.lines == m.exposedHeight && std::abs(dy) <= (c.snr < -4 ? 1 : 0) && best >= c.floor,
                  qPrintable(what + QString(": %1 lines of %2, %3 rows off, %4 dB").arg(f.lines).arg(m.exposedHeight).arg(dy).arg(best)));
     }
+    // A recording that starts just before its first line, with no header, decoded with its mode
+    // forced: below 0 dB the syncs' edges were lost in noise, and the start was found late
+    // (Robot 36 at -6 dB some 10 periods into the picture) or not at all; their tone, folded
+    // over the periods, finds it. Forced on noise alone, there is still no picture.
+    for (const auto &[mode, snr, seed, photo] : {std::tuple{3, -6.0, 851u, false}, std::tuple{3, -6.0, 852u, true}}) {
+        const ModeInfo &m = modeInfo(mode);
+        const RgbImage src = photo ? scaled(loadPicture(pictures() + "photo_640x496.png"), m.width, m.height)
+                                   : loadPicture(pictures() + QString("testcard_%1x%2.png").arg(m.width).arg(m.height));
+        const auto whole = fullRangeTransmission(mode, src, 11025, outsideSender(m));
+        const size_t firstLine = size_t((0.5 + m.headerMs() / 1000) * 11025);
+        for (bool signal : {true, false}) {
+            std::vector<float> a(whole.begin() + long(firstLine - size_t(0.4 * 11025)), whole.end());
+            if (!signal) std::fill(a.begin(), a.end(), 0.0f);
+            addNoise(a, 11025, snr, seed);
+            Receiver rx(11025);
+            RxOptions o;
+            o.autoRestart = false;
+            rx.setOptions(o);
+            rx.startScan(mode, Receiver::ForcedStart::FirstLine);
+            Run r = feed(rx, a, 4096);
+            if (rx.receiving()) {
+                rx.stopScan();
+                if (rx.takeEvents() & RxEnded) r.pictures.push_back(rx.lastFinished()), ++r.ends;
+            }
+            const QString what = QString("%1 at %2 dB, forced with no header, seed %3").arg(m.name).arg(snr).arg(seed);
+            const int lines = r.ends > 0 && r.pictures.back().lineStructure ? r.pictures.back().lines : 0;
+            if (!signal) {
+                QVERIFY2(lines == 0, qPrintable(what + QString(", noise alone: %1 lines").arg(lines)));
+                continue;
+            }
+            QVERIFY2(lines == m.exposedHeight, qPrintable(what + QString(": %1 lines").arg(lines)));
+            const RgbImage pic = scaled(r.pictures.back().picture, src.width, src.height);
+            int dy = 0;
+            double best = -1;
+            for (int y = -3; y <= 3; ++y)
+                for (int x = -12; x <= 12; ++x)
+                    if (const double p = shiftedPsnr(pic, src, x, y); p > best) {
+                        best = p;
+                        dy = y;
+                    }
+            QVERIFY2(std::abs(dy) <= 1 && best >= 7, qPrintable(what + QString(": %1 rows off, %2 dB").arg(dy).arg(best)));
+        }
+    }
     // Such a header followed by noise alone, or (at -7 dB, where the header only ever reads as
     // weak) by a steady tone at the sync's frequency, which reads as a pulse wherever it is
     // looked at, gives no picture (a header read as clean starts one, which ends with no line).
