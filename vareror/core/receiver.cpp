@@ -85,8 +85,11 @@ void RxMachine::advance()
         if (e->doubtful) {
             heldVis = *e;
             // A weak one is held for seconds: the picture band is set for it meanwhile, so the
-            // periods that come before it holds are read as they would be after it.
-            if ((e->weak || e->snrDb < 0) && !active())
+            // periods that come before it holds are read as they would be after it (as well
+            // under a picture forced in its mode, which it will start).
+            const bool forcedOwn = active() && current.forced && current.atFirstLine && !current.ending &&
+                                   std::find(e->modes.begin(), e->modes.end(), current.mode) != e->modes.end();
+            if ((e->weak || e->snrDb < 0 || forcedOwn) && (!active() || forcedOwn))
                 setBands(modeInfo(e->mode), e->snrDb, opts.afc ? e->leaderHz - kLeaderHz : 0.0);
             continue;
         }

@@ -240,7 +240,7 @@ void RxMachine::confirmHeld()
             onVis(confirmed);
             return;
         }
-        front.pictureEnded();
+        if (!active()) front.pictureEnded();
         return;
     }
     for (int mode : e.modes) {
