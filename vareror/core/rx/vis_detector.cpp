@@ -214,8 +214,8 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
     }
     if (e.modes.empty()) return std::nullopt;
     const int mode = e.mode = e.modes[0];
-    // (read weak only where no candidate up to the step, whose leader the old check took whole,
-    // would have passed as clean: a header read so keeps to the path it took before)
+    // (read weak only where no candidate up to the step would pass the clean leader's check:
+    // a header that is clean at a later candidate is read there, as a clean one)
     if (weak)
         for (int64_t k = c0 + 1; k <= std::max(c0, c) + ms(kEdgeRangeMs); ++k)
             if (t.coherentAtLeast(k - ms(290), k - ms(10), kLeaderCoherence)) return std::nullopt;
