@@ -47,6 +47,8 @@ constexpr double kWeakStillMs = 0.05, kCleanStillMs = 0.003;
 constexpr double kLongestGapMs = 5000;
 // SyncTracker::trainScore with no pulse: noise reads -0.9 to 0.2, a sync at 3 dB 0.25 to 0.8 (losses).
 constexpr double kNoPulse = 0.2;
+// ms: below 0 dB a run of syncs lost in noise ends the picture only once the train, folded over this long, is still not found.
+constexpr double kWeakHoldMs = 6000;
 // Working samples between the receiver's decisions (23 ms at 11025 Hz), at fixed places in the signal.
 constexpr int kDecisionStep = 256;
 } // namespace
@@ -77,9 +79,18 @@ void RxMachine::process(const float *x, size_t n)
 
 void RxMachine::advance()
 {
-    while (auto e = vis.scan(tones, kept.view(), active())) {
+    // (a recording forced in a mode is read for its header as the band is outside a picture
+    // until its start is found: the header is where it starts)
+    while (auto e = vis.scan(tones, kept.view(), active() && !awaitingFirstLine())) {
         if (e->doubtful) {
             heldVis = *e;
+            // A weak one is held for seconds: the picture band is set for it meanwhile, so the
+            // periods that come before it holds are read as they would be after it (as well
+            // under a picture forced in its mode, which it will start).
+            const bool forcedOwn = active() && current.forced && current.atFirstLine && !current.ending &&
+                                   std::find(e->modes.begin(), e->modes.end(), current.mode) != e->modes.end();
+            if ((e->weak || e->snrDb < 0 || forcedOwn) && (!active() || forcedOwn))
+                setBands(modeInfo(e->mode), e->snrDb, opts.afc ? e->leaderHz - kLeaderHz : 0.0);
             continue;
         }
         heldVis.reset();
@@ -479,7 +490,8 @@ void RxMachine::progress()
         // After a gap the train may stop early only because whole periods were lost in it:
         // such a picture waits for the grid's end to tell (placeAfterGap).
         const bool afterGap = sync.afterGap() >= 0 && (m.periods - 1 - sync.lastGood()) * m.periodMs <= kLongestGapMs;
-        if (opts.autoStop && sync.missRun() >= lostAfter && !afterGap) {
+        const int stopAfter = current.weak ? std::max(lostAfter, int(std::ceil(kWeakHoldMs / m.periodMs))) : lostAfter;
+        if (opts.autoStop && sync.missRun() >= stopAfter && !afterGap) {
             takeBack(sync.lastGood() + 1);
             current.stopped = true;
             endPicture();
@@ -518,6 +530,8 @@ void RxMachine::keepSignal()
         else
             state = State::Idle;
     }
+    // a header held until its line syncs are looked for keeps its signal
+    if (heldVis) keep = std::min(keep, int64_t(heldVis->headerStart) - ms(100));
     if (kept.hasFile() && active()) {
         // the file holds the picture's own signal, up to its end
         kept.flushFile();

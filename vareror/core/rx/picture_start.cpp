@@ -52,6 +52,18 @@ int confirmPeriods(const ModeInfo &m) { return std::clamp(int(kConfirmMs / m.per
 // Below 0 dB, the mean score those syncs found by their tone must reach (a found one reads 1 and more,
 // noise's best in a window under 0.5) (weak table).
 constexpr double kWeakConfirmScore = 1.0;
+// A weak header (VisEvent::weak) holds once its line train, over kWeakConfirmMs (4 to 24 periods),
+// scores 1 + kWeakTrainSigmas / sqrt(periods) in SyncTracker::foldedToneScore, within
+// kWeakConfirmWindowMs of where the header puts it: noise alone's best reads some 3.5 / sqrt(periods)
+// over 1, a train at -6 dB some 3 (Martin's 4.9 ms pulses) to 10 (PD's 20 ms) (weak table).
+constexpr double kWeakConfirmMs = 4000, kWeakTrainSigmas = 4.5, kWeakConfirmWindowMs = 10;
+int weakConfirmPeriods(const ModeInfo &m) { return std::clamp(int(std::ceil(kWeakConfirmMs / m.periodMs)), 4, 24); }
+// A forced picture's periods whose pulse reads under this (against noise's share: noise reads about 1, a
+// pulse at -6 dB 3 and more) before its train are not yet its (weak table).
+constexpr double kToneStartRatio = 2;
+// Such a train, looked for over a whole period (not near where a header puts it), needs this many of
+// noise's deviations over noise's reading (weak table).
+constexpr double kForcedTrainSigmas = 5.5;
 // ms either side of where the folded train puts it that a forced picture's first sync is looked for (forced).
 constexpr double kFirstLineWindowMs = 5;
 // Share of its time at the tone a first sync with no step into it needs; noise reads under 0.2: in noise,
@@ -190,11 +202,47 @@ void RxMachine::onVis(const VisEvent &e)
 void RxMachine::confirmHeld()
 {
     if (!heldVis) return;
-    if (active()) {
+    // (a picture forced to start at its first line takes a header of its own mode)
+    const bool forcedOwn = active() && current.forced && current.atFirstLine && !current.ending &&
+                           std::find(heldVis->modes.begin(), heldVis->modes.end(), current.mode) !=
+                                                      heldVis->modes.end();
+    if (active() && !forcedOwn) {
         heldVis.reset();
         return;
     }
+    if (forcedOwn) {
+        heldVis->modes = {current.mode};
+        heldVis->weak = true; // (confirmed by its train, whatever its SNR)
+    }
     const VisEvent e = *heldVis;
+    if (e.weak || e.snrDb < 0) {
+        // A weak header (or a doubtful one below 0 dB, where each sync on its own is as often
+        // missed as found) holds once its mode's line train is found where it puts it, over
+        // several seconds (or the train of another mode its code may name).
+        for (int mode : e.modes) {
+            const ModeInfo &m = modeInfo(mode);
+            const double last = (weakConfirmPeriods(m) + 1) * m.periodMs + m.syncStartMs(0) + kWeakConfirmWindowMs + m.syncMs + 5;
+            if (m.hasSync() && !m.startFromHeader && e.headerEnd + last * rate.perMs >= double(kept.fAvail())) return; // not yet
+        }
+        heldVis.reset();
+        for (int mode : e.modes) {
+            const ModeInfo &m = modeInfo(mode);
+            if (!m.hasSync() || m.startFromHeader) continue;
+            const int n = weakConfirmPeriods(m);
+            VisEvent confirmed = e;
+            confirmed.firstSync = e.firstSync + (m.syncStartMs(0) - modeInfo(e.mode).syncStartMs(0)) * rate.perMs;
+            SyncTracker probe;
+            probe.start(m, rate, confirmed.firstSync, opts.afc ? e.leaderHz - kLeaderHz : 0.0, true);
+            const double score = probe.foldedToneScore(kept.view(), n, kWeakConfirmWindowMs);
+            if (score < 1 + kWeakTrainSigmas / std::sqrt(double(n))) continue;
+            confirmed.mode = mode;
+            confirmed.doubtful = false;
+            onVis(confirmed);
+            return;
+        }
+        if (!active()) front.pictureEnded();
+        return;
+    }
     for (int mode : e.modes) {
         const ModeInfo &m = modeInfo(mode);
         const double last = e.firstSync + (confirmPeriods(m) * m.periodMs + std::max(10.0, m.syncMs) + m.syncMs + 5) * rate.perMs;
@@ -282,6 +330,7 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
                         m.syncHz != kBreakHz || visBreakToLeader <= 0 || snr < kToneFromSnrDb;
     const double filterSnr = snr - (m.narrow ? kNarrowSnrShiftDb : 0.0);
     current.noisyFit = filterSnr < kNoisyFitSnrDb;
+    current.weak = snr < 0;
     const double pixelMs = setBands(m, snr, offset);
     sync.setSnr(snr);
     // Noise in the band adds its own lag-1 correlation to the pixel sums, a vector at the band's
@@ -431,9 +480,17 @@ bool RxMachine::findFirstLine(double from)
     double pos = from;
     const double period = sync.nominalPeriod();
     if (sync.trainSearch(s, from, forcedFolds(), opts.syncAccuracy, pos) < SyncTracker::kTrainScore) {
-        current.searchFrom += int64_t(period);
-        current.keepFrom = current.searchFrom - ms(50);
-        return false;
+        // Below 0 dB the syncs' edges are lost in noise, but their tone, folded over the
+        // periods, still stands out (as a weak header's train does): the picture starts at the
+        // first of those periods from which on its pulses read as a train's.
+        if (!toneTrainStart(from, pos)) {
+            current.searchFrom += int64_t(period);
+            current.keepFrom = current.searchFrom - ms(50);
+            return false;
+        }
+        current.startSec = lastStartSec = (pos - current.m->leadMs * rate.perMs) / rate.hz;
+        sync.setStart(pos);
+        return true;
     }
     // (the phase is the folded syncs', which the first fold, where there may be none, places
     // to a millisecond or two: each sync is looked for a little either side; a sync right
@@ -489,6 +546,33 @@ bool RxMachine::findFirstLine(double from)
     // the picture's start, as a header would have placed it
     current.startSec = lastStartSec = (pos - current.m->leadMs * rate.perMs) / rate.hz;
     sync.setStart(pos);
+    return true;
+}
+
+bool RxMachine::toneTrainStart(double from, double &start)
+{
+    const int n = forcedFolds();
+    const double period = sync.nominalPeriod();
+    const SignalView s = kept.view();
+    double pos = from;
+    if (sync.foldedToneSearch(s, from, period, n, pos) < 1 + kForcedTrainSigmas / std::sqrt(double(n))) return false;
+    // each period's pulse against noise's share at that phase (a millisecond either way), and
+    // the start where the periods from it on stand above kToneStartRatio the most
+    std::vector<double> ratio;
+    for (int k = 0; k < n; ++k) {
+        double at = 0;
+        ratio.push_back(sync.foldedToneSearch(s, pos + k * period - ms(1), double(ms(2)), 1, at));
+    }
+    double sum = 0, best = -1e30;
+    int first = 0;
+    for (int k = n - 1; k >= 0; --k) {
+        sum += ratio[size_t(k)] - kToneStartRatio;
+        if (sum > best) {
+            best = sum;
+            first = k;
+        }
+    }
+    start = pos + first * period;
     return true;
 }
 

@@ -117,6 +117,7 @@ private:
         bool decodeAtEnd = false;
         std::vector<char> undecoded;             // placed, not yet decoded
         double startSec = 0;
+        bool weak = false;         // below 0 dB: a run of lost syncs is held longer before it ends the picture
         bool noisyFit = false;     // noisy enough that a redraw waits for a larger move
         bool followTuning = false; // the tuning's drift is followed (AFC on, a clean picture band)
         bool straightened = false; // "Fix Slant" asked for: this picture follows the syncs'
@@ -157,6 +158,11 @@ private:
     std::vector<std::string> heldIds; // FSK IDs read while the picture before them ends
     std::optional<rx::VisEvent> heldVis;  // a doubtful header, until its line syncs are looked for
 
+    // A picture forced to start at its first line whose start is not yet found.
+    bool awaitingFirstLine() const
+    {
+        return state == State::Header && current.forced && current.atFirstLine && !current.ending;
+    }
     bool slanting() const { return opts.autoSlant || current.straightened; }
     bool resyncing() const { return opts.autoResync || current.straightened; }
     int64_t ms(double v) const { return rate.samples(v); }
@@ -187,6 +193,9 @@ private:
     double breakToLeader(const rx::VisEvent &e) const;
     // A picture forced to start at its first line: where its sync train starts, once found.
     bool findFirstLine(double from);
+    // ... where its edges are lost in noise: where its syncs' tone, folded over forcedFolds()
+    // periods from `from`, stands out as a train's (false: not there).
+    bool toneTrainStart(double from, double &start);
     // A forced picture whose start is found: the SNR its bands and filters follow, read on the
     // signal from its start on (there is no leader); where it is not clean, the picture is
     // started again with it.

@@ -35,6 +35,13 @@ constexpr double kWeakFitSnrDb = 0;
 // Periods apart two syncs must be for their slope to count in such a fit: nearer, a few ms of noise in
 // either tilts it by thousands of ppm (weak table).
 constexpr double kSlopePairSpan = 8;
+// ms: below 0 dB a sync train found again further than this (and a clock's drift) from the grid is
+// taken only once folded over kWeakFoldMs (weak table).
+constexpr double kWeakNearMs = 3, kWeakFoldMs = 3000;
+// A weak header's line train reads at most this share of its pulses' tone just after them (see foldedToneScore).
+constexpr double kTrainOverAfter = 0.5;
+// Syncs up to which every pair of them counts in that fit.
+constexpr size_t kAllPairsUpTo = 48;
 // Hz: the decision band's width (850 .. 2350 Hz), which sets how much of noise's power adds up coherently.
 constexpr double kDecisionBandHz = 1500;
 // Below 0 dB the sync's tone is looked for in pulses of at least kToneSyncMs (Martin's 4.9 ms hold too
@@ -294,6 +301,73 @@ bool SyncTracker::toneSearch(const SignalView &s, int64_t c0, int64_t c1, double
     return true;
 }
 
+double SyncTracker::foldedToneSearch(const SignalView &s, double at, double span, int periods, double &bestPos) const
+{
+    const ModeInfo &m = *m_;
+    bestPos = at;
+    const int64_t L = std::max<int64_t>(8, rate_.samples(m.syncMs));
+    const int64_t S = std::max<int64_t>(0, int64_t(span));
+    const int clocks = 3; // each way, in steps of kTrainClockRange / clocks
+    const int64_t gap = rate_.samples(1.0); // from the pulse's end to the stretch after it
+    const double w = 2 * std::numbers::pi * (m.syncHz + offsetHz_) / rate_.hz;
+    const cdouble rot = std::polar(1.0, -w);
+    // per period, the prefix sums over every place any phase and clock may put its pulse
+    std::vector<std::vector<cdouble>> turned{size_t(periods)};
+    std::vector<std::vector<double>> power{size_t(periods)};
+    std::vector<int64_t> from(static_cast<size_t>(periods), 0);
+    for (int k = 0; k < periods; ++k) {
+        const double drift = kTrainClockRange * bNom_ * k;
+        const int64_t a = int64_t(std::floor(at + k * bNom_ - drift)) - 1,
+                      b = int64_t(std::ceil(at + k * bNom_ + drift)) + S + gap + 2 * L + 2;
+        if (!s.has(a, b)) return 0;
+        auto &t = turned[size_t(k)];
+        auto &p = power[size_t(k)];
+        from[size_t(k)] = a;
+        t.assign(size_t(b - a + 1), 0);
+        p.assign(size_t(b - a + 1), 0);
+        cdouble ph = std::polar(1.0, -w * double(a));
+        for (int64_t i = a; i < b; ++i, ph *= rot) {
+            const cdouble z(s.znAt(i));
+            t[size_t(i - a + 1)] = t[size_t(i - a)] + z * ph;
+            p[size_t(i - a + 1)] = p[size_t(i - a)] + std::norm(z);
+        }
+    }
+    // the share over L samples from `pos` in period k's sums
+    auto share = [&](int k, int64_t pos) {
+        const auto &t = turned[size_t(k)];
+        const auto &p = power[size_t(k)];
+        const int64_t i = pos - from[size_t(k)];
+        const double pw = p[size_t(i + L)] - p[size_t(i)];
+        return pw > 0 ? std::norm(t[size_t(i + L)] - t[size_t(i)]) / (double(L) * pw) : 0.0;
+    };
+    const int64_t base = int64_t(std::llround(at));
+    double best = 0, after = 0;
+    for (int c = -clocks; c <= clocks; ++c) {
+        const double P = bNom_ * (1 + kTrainClockRange * c / clocks);
+        for (int64_t e = 0; e <= S; ++e) {
+            double sum = 0;
+            for (int k = 0; k < periods; ++k) sum += share(k, base + int64_t(std::llround(k * P)) + e);
+            if (sum <= best) continue;
+            best = sum;
+            bestPos = double(base + e);
+            after = 0;
+            for (int k = 0; k < periods; ++k) after += share(k, base + int64_t(std::llround(k * P)) + e + L + gap);
+        }
+    }
+    // A train's pulses stand out from what follows them (a porch, the picture); a steady tone
+    // at the sync's frequency reads the same everywhere, and is no train.
+    if (after > kTrainOverAfter * best) return 0;
+    const double noise = rate_.hz / (kDecisionBandHz * double(L));
+    return best / periods / noise;
+}
+
+double SyncTracker::foldedToneScore(const SignalView &s, int periods, double windowMs) const
+{
+    double pos = 0;
+    const double W = rate_.samples(windowMs);
+    return foldedToneSearch(s, a0_ + bNom_ - W, 2 * W, periods, pos);
+}
+
 // A least-squares fit of the pulse's end to the decision band's samples: up to 3 ms of the
 // sync tone, then the porch's black tone, with the phase running on unbroken from the one into
 // the other (the sender's oscillator does not jump) and a free complex amplitude. For an end
@@ -460,16 +534,20 @@ LineFit SyncTracker::compute(bool slopeFree, bool anchored, const LineFit &prev)
         }
         return f;
     }
-    if (snrDb_ < kWeakFitSnrDb && slopeFree && points.size() >= 3 && span < kFreeSlopeSpan) {
+    if (snrDb_ < kWeakFitSnrDb && slopeFree && points.size() >= 3) {
         // Below 0 dB a sync taken may be false (a PD120 picture at -3 dB leaned 2400 ppm on
         // three syncs, one of them 8 ms off, and lost its train for good): until the syncs
         // span enough periods, the slope is the median of those between pairs of them at
         // least kSlopePairSpan periods apart (it stays where it was while there are none) and
         // the phase the median of what is left, the header's timing among them; a false sync
         // or two move neither.
+        // So too once they do: a least-squares line there leaned 6200 ppm on a Martin 1
+        // picture at -5 dB whose clock was true. (Many syncs: each paired with the one half
+        // their number on, which spans enough and costs as many pairs as syncs.)
         residuals_.clear();
-        for (size_t i = 0; i < points.size(); ++i)
-            for (size_t j = i + 1; j < points.size(); ++j)
+        const size_t n = points.size(), half = n / 2;
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = n > kAllPairsUpTo ? i + half : i + 1; j < (n > kAllPairsUpTo ? std::min(n, i + half + 1) : n); ++j)
                 if (points[j].period - points[i].period >= kSlopePairSpan)
                     residuals_.push_back((points[j].pos - points[i].pos) / (points[j].period - points[i].period));
         f.b = residuals_.empty() ? (prev.b > 0 ? prev.b : bNom_) : std::clamp(medianOf(residuals_), bMin, bMax);
@@ -646,6 +724,13 @@ bool SyncTracker::regain(const SignalView &s, int from, int to, int accuracy)
         if (search(trackPos(from) + near - P, P, pos) < 2 * kTrainScore) return false;
     }
     const double shift = pos - trackPos(from);
+    // Below 0 dB noise folded over a few periods finds a train's score here and there within
+    // that reach (a Martin 1 grid at -5 dB moved 74 ms for it and leaned 5000 ppm): a train away
+    // from where the grid and a clock off by what a sound card does since the last sync found put
+    // it is taken only once folded over kWeakFoldMs (the picture is held meanwhile).
+    if (snrDb_ < kWeakFitSnrDb && folds * P < kWeakFoldMs * rate_.perMs &&
+        std::fabs(shift) > kWeakNearMs * rate_.perMs + kEarlyClockRange * P * (from - std::max(0, lastFound)))
+        return false;
     auto trainPos = [&](int k) { return pos + (k - from) * trainP; };
     jumped_ = std::fabs(shift) > 0.25 * P;
     // A train that has only drifted as far as a clock off by what a sound card does takes it

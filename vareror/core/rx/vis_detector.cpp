@@ -31,6 +31,16 @@ constexpr double kMostClickShare = 1.0 / 3;
 // ms: the step from the leader into the start bit is looked for within 15 of the candidate, on 6 ms
 // either side of it; a crash within 9 of where it was put may have moved it (crashes).
 constexpr double kEdgeRangeMs = 15, kEdgeReachMs = 9;
+// How clean a leader must be (ToneMeter::coherence: about rho / (1 + rho) at a decision-band SNR of rho;
+// white noise over its 280 ms reads a few hundredths): 0.4 holds from some -4 dB (3 kHz). Outside a
+// picture a header is also read from -7 dB (0.25) on: such a weak one, whose leader reads under 0.4,
+// holds only once its line syncs are found where it puts them, as a doubtful one's (weak table).
+constexpr double kLeaderCoherence = 0.4, kWeakLeaderCoherence = 0.25;
+// dB: a weak header whose leader reads under this is not a tone in noise (music read -279) (false pictures).
+constexpr double kWeakLeastSnrDb = -12;
+// The same for the leader's thirds and the start bit, and the least any later tone of a weak header needs.
+constexpr double kThirdCoherence = 0.3, kWeakThirdCoherence = 0.18;
+constexpr double kStartCoherence = 0.25, kWeakStartCoherence = 0.12, kWeakToneCoherence = 0.1;
 
 // The mode an 8- or 16-bit VIS code names; -1 none.
 int visMode(uint32_t code, int bits)
@@ -79,7 +89,7 @@ std::optional<VisEvent> VisDetector::scan(const ToneMeter &t, const SignalView &
         // measured once (with the whole header's stretch in reach, as `need` ensures).
         const int64_t leaderFrom = c - ms(290), leaderTo = c - ms(10);
         if (!t.has(leaderFrom - 2, c + ms(660))) continue;
-        if (!t.coherentAtLeast(leaderFrom, leaderTo, 0.4)) continue;
+        if (!t.coherentAtLeast(leaderFrom, leaderTo, duringPicture ? kLeaderCoherence : kWeakLeaderCoherence)) continue;
         // A wide header's start bit, and a narrow one's marker, surely not where the leader
         // puts them (ToneMeter::surelyApart: all but a few percent of the candidates in a
         // picture) turn their kind of header down before any frequency is measured; where both
@@ -124,20 +134,24 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
     };
     // The start bit's tone first: all but 3 % of the candidates in a picture fail it, and it
     // takes one measure where the leader's thirds take up to six.
+    const bool weak = !duringPicture && !t.coherentAtLeast(leader.from, leader.to, kLeaderCoherence);
     {
         const int64_t a = c + ms(3), b = c + ms(27);
-        if ((std::fabs(t.freqNear(a, b, breakHz) - breakHz) > kStartBitWithinHz || !t.coherentAtLeast(a, b, 0.25)) &&
+        if ((std::fabs(t.freqNear(a, b, breakHz) - breakHz) > kStartBitWithinHz ||
+             !t.coherentAtLeast(a, b, weak ? kWeakStartCoherence : kStartCoherence)) &&
             (duringPicture || t.keptShare(a, b) >= kLeastKept))
             return std::nullopt;
     }
     for (int j = 0; j < 3; ++j) {
         const int64_t a = leader.from + (leader.to - leader.from) * j / 3,
                       b = leader.from + (leader.to - leader.from) * (j + 1) / 3;
-        if (!t.coherentAtLeast(a, b, 0.3) || std::fabs(t.freqNear(a, b, leaderHz) - leaderHz) > 35) return std::nullopt;
+        if (!t.coherentAtLeast(a, b, weak ? kWeakThirdCoherence : kThirdCoherence) ||
+            std::fabs(t.freqNear(a, b, leaderHz) - leaderHz) > 35)
+            return std::nullopt;
     }
     // Every later tone must be about as clean as the leader: a stretch of picture that
     // happens to hold one tone for a while is then not taken for a header.
-    const double cohMin = std::max(0.15, 0.45 * t.coherence(leader.from, leader.to));
+    const double cohMin = std::max(weak ? kWeakToneCoherence : 0.15, 0.45 * t.coherence(leader.from, leader.to));
     double coh;
     // Put c on the step from leader to start bit, then check again around it.
     double edge = placeEdge(t, s, c0, leaderHz, breakHz);
@@ -200,12 +214,20 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
     }
     if (e.modes.empty()) return std::nullopt;
     const int mode = e.mode = e.modes[0];
-    e.doubtful = erasures > 0;
+    // (read weak only where no candidate up to the step would pass the clean leader's check:
+    // a header that is clean at a later candidate is read there, as a clean one)
+    if (weak)
+        for (int64_t k = c0 + 1; k <= std::max(c0, c) + ms(kEdgeRangeMs); ++k)
+            if (t.coherentAtLeast(k - ms(290), k - ms(10), kLeaderCoherence)) return std::nullopt;
+    e.weak = weak;
+    e.doubtful = erasures > 0 || weak;
     if (!e.doubtful) e.modes.clear();
     const std::initializer_list<Stretch> leaders = {{c - ms(290), c - ms(10)}, {c - ms(600), c - ms(320)}};
     const std::vector<Stretch> clicked = clicks(s, leaders, leaderHz);
     e.leaderHz = leaderHzBeside(t, leader, clicked);
     e.snrDb = leaderSnrDb(t, s, leaders, leaderHz, clicked);
+    // (a weak leader is a tone in noise, some -4 to -8 dB: one that reads far under is not)
+    if (weak && e.snrDb < kWeakLeastSnrDb) return std::nullopt;
     // edge: the start of the start bit, 610 ms into the header
     const double startBitMs = 2 * kVisLeaderMs + kVisBreakMs;
     e.headerStart = edge - startBitMs * rate_.perMs;

@@ -25,6 +25,9 @@ struct VisEvent {
     // name any of `modes` (the first is `mode`), and the header holds only once one of their
     // line syncs is found where it puts them.
     bool doubtful = false;
+    // Read below where a header is taken on its own (its leader under ToneMeter coherence 0.4,
+    // some -4 dB): doubtful too, held until its line train is found over several periods.
+    bool weak = false;
     std::vector<int> modes;
 };
 

@@ -20,6 +20,7 @@ private slots:
     void picturesCutShort();
     void picturesBelowZeroDb();
     void doubtfulWeakHeaders();
+    void weakestHeadersAndHiddenSyncs();
 };
 
 void WeakTest::weakPicturesRunToTheirEnd()
@@ -265,6 +266,125 @@ void WeakTest::doubtfulWeakHeaders()
             else
                 QVERIFY2(lines == 0, qPrintable(what + QString(", header alone: %1 lines").arg(lines)));
         }
+    }
+}
+
+void WeakTest::weakestHeadersAndHiddenSyncs()
+{
+    // At -5 and -6 dB (3 kHz) the leader reads too little of its tone for a header to be taken
+    // on its own, and none was found; such a header now holds once its line train is found
+    // where it puts it. At -4 dB Martin 1's 4.9 ms syncs are hidden by noise for seconds at a
+    // time, and its pictures ended there (after 15 lines, or with none). Another sender's
+    // pictures, at 11025 and 22050 Hz: each found in its mode, whole, in place.
+    struct Case {
+        int mode;
+        double snr, rate;
+        unsigned seed;
+        bool photo;
+        double floor;
+        bool forced = false;
+    };
+    const RgbImage photo = loadPicture(pictures() + "photo_640x496.png");
+    // Decoded with the mode forced (`--mode`: from the recording's first line), the same header
+    // places the picture: forced, none was drawn at -5 and -6 dB.
+    for (const Case c : {Case{9, -4, 11025, 805, false, 10}, Case{9, -4, 11025, 814, true, 10}, Case{9, -6, 11025, 811, false, 7},
+                         Case{3, -6, 22050, 812, false, 7}, Case{15, -6, 11025, 833, false, 7}, Case{6, -6, 11025, 831, false, 7},
+                         Case{15, -5, 11025, 835, true, 7}, Case{16, -6, 11025, 816, false, 7}, Case{9, -6, 11025, 841, true, 7, true},
+                         Case{6, -5, 11025, 842, false, 7, true}}) {
+        const ModeInfo &m = modeInfo(c.mode);
+        const RgbImage src = c.photo ? scaled(photo, m.width, m.height)
+                                     : loadPicture(pictures() + QString("testcard_%1x%2.png").arg(m.width).arg(m.height));
+        auto a = fullRangeTransmission(c.mode, src, c.rate, outsideSender(m));
+        a.resize(a.size() + size_t(c.rate), 0.0f);
+        addNoise(a, c.rate, c.snr, c.seed);
+        const bool forced = c.forced;
+        Receiver rx(c.rate);
+        if (forced) {
+            RxOptions o;
+            o.autoRestart = false;
+            rx.setOptions(o);
+            rx.startScan(c.mode, Receiver::ForcedStart::FirstLine);
+        }
+        Run r = feed(rx, a, 4096);
+        if (forced && rx.receiving()) {
+            rx.stopScan();
+            if (rx.takeEvents() & RxEnded) r.pictures.push_back(rx.lastFinished()), ++r.ends;
+        }
+        const QString what = QString("%1 at %2 dB, %3 Hz, seed %4%5").arg(m.name).arg(c.snr).arg(c.rate).arg(c.seed).arg(forced ? ", forced" : "");
+        QVERIFY2(r.ends == 1, qPrintable(what + QString(": %1 pictures").arg(r.ends)));
+        const Receiver::Finished &f = r.pictures.front();
+        const RgbImage pic = scaled(f.picture, src.width, src.height);
+        int dy = 0;
+        double best = -1;
+        for (int y = -3; y <= 3; ++y)
+            for (int x = -12; x <= 12; ++x)
+                if (const double p = shiftedPsnr(pic, src, x, y); p > best) {
+                    best = p;
+                    dy = y;
+                }
+        QVERIFY2(f.mode == c.mode && f.lines == m.exposedHeight && std::abs(dy) <= (c.snr < -4 ? 1 : 0) && best >= c.floor,
+                 qPrintable(what + QString(": %1 lines of %2, %3 rows off, %4 dB").arg(f.lines).arg(m.exposedHeight).arg(dy).arg(best)));
+    }
+    // A recording that starts just before its first line, with no header, decoded with its mode
+    // forced: below 0 dB the syncs' edges were lost in noise, and the start was found late
+    // (Robot 36 at -6 dB some 10 periods into the picture) or not at all; their tone, folded
+    // over the periods, finds it. Forced on noise alone, there is still no picture.
+    for (const auto &[mode, snr, seed, photo] : {std::tuple{3, -6.0, 851u, false}, std::tuple{3, -6.0, 852u, true}}) {
+        const ModeInfo &m = modeInfo(mode);
+        const RgbImage src = photo ? scaled(loadPicture(pictures() + "photo_640x496.png"), m.width, m.height)
+                                   : loadPicture(pictures() + QString("testcard_%1x%2.png").arg(m.width).arg(m.height));
+        const auto whole = fullRangeTransmission(mode, src, 11025, outsideSender(m));
+        const size_t firstLine = size_t((0.5 + m.headerMs() / 1000) * 11025);
+        for (bool signal : {true, false}) {
+            std::vector<float> a(whole.begin() + long(firstLine - size_t(0.4 * 11025)), whole.end());
+            if (!signal) std::fill(a.begin(), a.end(), 0.0f);
+            addNoise(a, 11025, snr, seed);
+            Receiver rx(11025);
+            RxOptions o;
+            o.autoRestart = false;
+            rx.setOptions(o);
+            rx.startScan(mode, Receiver::ForcedStart::FirstLine);
+            Run r = feed(rx, a, 4096);
+            if (rx.receiving()) {
+                rx.stopScan();
+                if (rx.takeEvents() & RxEnded) r.pictures.push_back(rx.lastFinished()), ++r.ends;
+            }
+            const QString what = QString("%1 at %2 dB, forced with no header, seed %3").arg(m.name).arg(snr).arg(seed);
+            const int lines = r.ends > 0 && r.pictures.back().lineStructure ? r.pictures.back().lines : 0;
+            if (!signal) {
+                QVERIFY2(lines == 0, qPrintable(what + QString(", noise alone: %1 lines").arg(lines)));
+                continue;
+            }
+            QVERIFY2(lines == m.exposedHeight, qPrintable(what + QString(": %1 lines").arg(lines)));
+            const RgbImage pic = scaled(r.pictures.back().picture, src.width, src.height);
+            int dy = 0;
+            double best = -1;
+            for (int y = -3; y <= 3; ++y)
+                for (int x = -12; x <= 12; ++x)
+                    if (const double p = shiftedPsnr(pic, src, x, y); p > best) {
+                        best = p;
+                        dy = y;
+                    }
+            QVERIFY2(std::abs(dy) <= 1 && best >= 7, qPrintable(what + QString(": %1 rows off, %2 dB").arg(dy).arg(best)));
+        }
+    }
+    // Such a header followed by noise alone, or (at -7 dB, where the header only ever reads as
+    // weak) by a steady tone at the sync's frequency, which reads as a pulse wherever it is
+    // looked at, gives no picture (a header read as clean starts one, which ends with no line).
+    for (const auto &[mode, seed, tone] : {std::tuple{9, 821u, false}, std::tuple{3, 822u, false}, std::tuple{9, 823u, true},
+                                           std::tuple{15, 824u, true}}) {
+        const ModeInfo &m = modeInfo(mode);
+        const RgbImage src = loadPicture(pictures() + QString("testcard_%1x%2.png").arg(m.width).arg(m.height));
+        auto a = fullRangeTransmission(mode, src, 11025, outsideSender(m));
+        const size_t end = size_t((0.5 + m.headerMs() / 1000) * 11025);
+        for (size_t i = end; i < a.size(); ++i)
+            a[i] = tone ? float(0.5 * std::sin(kTwoPiTest * m.syncHz * double(i) / 11025)) : 0.0f;
+        addNoise(a, 11025, tone ? -7 : -6, seed);
+        Receiver rx(11025);
+        const Run r = feed(rx, a, 4096);
+        const int lines = r.ends > 0 ? r.pictures.front().lines : 0;
+        QVERIFY2(lines == 0, qPrintable(QString("%1 header at -%2 dB, then %3: %4 lines").arg(m.name).arg(tone ? 7 : 6)
+                                            .arg(tone ? "a steady sync tone" : "noise").arg(lines)));
     }
 }
 
