@@ -87,12 +87,14 @@ constexpr double kPhaseSeconds = 0.5, kWidenRad = 0.15, kWiden = 1.1, kNarrow = 
 // line's reading a hertz or two either way, and the phase error with it, and the widened loop
 // then followed the card (carriers).
 constexpr double kOffStep = 0.1, kSteadyOff = 0.5;
-// s: a carrier let go is remembered this long; a line within kFollowHz of it that passes the test
-// is taken again at once, and one that stood still (its loop at its least width) with the age
-// and drift it had: a photo's own tones about a carrier let it go and found it again every few
-// tenths of a second, and each time it began anew, its canceller's steps and loop as wide as a
-// new carrier's, pulled by the photo's tones about it and soon let go again. One that was moving
-// begins anew: its narrow loop of old lost a wobble (carriers).
+// s: a carrier let go is remembered this long. A line within kFollowHz of it that passes the test
+// kQuickPasses times running is taken again, whatever it stands beside and wherever it is, and
+// one that stood still (its loop at its least width) with the age and drift it had: a photo's
+// own tones about a carrier let it go and found it again every few tenths of a second, and each
+// time it began anew, its canceller's steps and loop as wide as a new carrier's, pulled by the
+// photo's tones about it and soon let go again. One that was moving begins anew (its narrow loop
+// of old lost a wobble); one pass was too few (a carrier as strong as the picture, let go as the
+// header ended, was taken again half a hertz off, and Robot 36 lost 4 dB) (carriers).
 constexpr double kRememberSeconds = 30;
 // Black and the leader's tone, where a picture's uniform stretch or a header stands longest on one
 // tone.
@@ -634,7 +636,7 @@ void AutoNotch::take(const std::vector<Candidate> &found)
         for (double hz : kPictureTonesHz) nearPictureTone = nearPictureTone || std::fabs(c.hz - hz) < kBandHz;
         const double stood = double(count_ - t.since + n_) / rate_;
         const bool take = ((!nearPictureTone || t.beside) && t.quick && t.passes >= kQuickPasses) || stood >= kLoneSeconds;
-        if ((take || was) && int(carriers_.size()) < kMostCarriers) {
+        if ((take || (was && t.passes >= kQuickPasses)) && int(carriers_.size()) < kMostCarriers) {
             lock(c, was);
             if (was) lost_.erase(lost_.begin() + (was - lost_.data()));
         } else
