@@ -80,6 +80,22 @@ constexpr double kNearHz = 40, kNearShare = 2;
 // more: a test card's black at a carrier's frequency holds the error to one side for as long as it
 // stands, and the widened loop followed the black (carriers).
 constexpr double kPhaseSeconds = 0.5, kWidenRad = 0.15, kWiden = 1.1, kNarrow = 0.995, kWidenWeight = 0.25;
+// It widens only while the carrier's line in the window stands off the loop's frequency (its mean
+// over the window) the way the phase error points, by more than kSteadyOff of that offset's
+// scatter (each analysis's offset smoothed by kOffStep): a carrier drifting faster than the loop
+// follows stands off it steadily, where a test card's black beside a carrier at 1500 Hz sways the
+// line's reading a hertz or two either way, and the phase error with it, and the widened loop
+// then followed the card (carriers).
+constexpr double kOffStep = 0.1, kSteadyOff = 0.5;
+// s: a carrier let go is remembered this long. A line within kFollowHz of it that passes the test
+// kQuickPasses times running is taken again, whatever it stands beside and wherever it is, and
+// one that stood still (its loop at its least width) with the age and drift it had: a photo's
+// own tones about a carrier let it go and found it again every few tenths of a second, and each
+// time it began anew, its canceller's steps and loop as wide as a new carrier's, pulled by the
+// photo's tones about it and soon let go again. One that was moving begins anew (its narrow loop
+// of old lost a wobble); one pass was too few (a carrier as strong as the picture, let go as the
+// header ended, was taken again half a hertz off, and Robot 36 lost 4 dB) (carriers).
+constexpr double kRememberSeconds = 30;
 // Black and the leader's tone, where a picture's uniform stretch or a header stands longest on one
 // tone.
 constexpr double kPictureTonesHz[] = {1500, 1900};
@@ -152,6 +168,7 @@ void AutoNotch::reset()
     sinceAnalysis_ = 0;
     carriers_.clear();
     tracks_.clear();
+    lost_.clear();
 }
 
 std::vector<double> AutoNotch::carriers() const
@@ -222,7 +239,8 @@ void AutoNotch::settle(Carrier &c) const
     // (the loop's noise bandwidth is 0.78 of w0)
     // (the loop widens while its phase error holds one sign: the carrier's drift is changing, as
     // a wobbling carrier's does, faster than the loop follows)
-    if (std::fabs(c.phaseMean) > kWidenRad) c.loopFloor = std::min(kLoopFirstHz, std::max(c.loopFloor, loopLeast_) * kWiden);
+    if (std::fabs(c.phaseMean) > kWidenRad && c.off * c.phaseMean > 0 && c.off * c.off >= kSteadyOff * kSteadyOff * (c.offSquare - c.off * c.off))
+        c.loopFloor = std::min(kLoopFirstHz, std::max(c.loopFloor, loopLeast_) * kWiden);
     else c.loopFloor = std::max(loopLeast_, c.loopFloor * kNarrow);
     const double loopHz = std::max(c.loopFloor, kLoopFirstHz * kLoopHalving / (kLoopHalving + age));
     const double w0 = 2 * kPi * loopHz / 0.7845 / rate_;
@@ -555,6 +573,7 @@ void AutoNotch::follow()
     // each carrier is tested as it is being taken out: let go where it is gone, or where its
     // removal does harm
     for (size_t k = 0; k < carriers_.size();) {
+        measureOffset(carriers_[k]);
         const Carrier &c = carriers_[k];
         Candidate now;
         now.hz = hz(c);
@@ -564,15 +583,44 @@ void AutoNotch::follow()
         testSignal(int(k));
         modelOf(carriers_[k]);
         if (carrierTest(now, true)) ++k;
-        else carriers_.erase(carriers_.begin() + long(k));
+        else {
+            lost_.push_back({hz(c), count_, c.since, c.drift, c.loopFloor});
+            carriers_.erase(carriers_.begin() + long(k));
+        }
     }
+}
+
+// How far the carrier's line in the window stands off the loop's frequency over the window.
+void AutoNotch::measureOffset(Carrier &c)
+{
+    const double binHz = rate_ / n_;
+    const int b0 = std::clamp(int(std::lround(hz(c) / binHz)), 3, n_ / 2 - 3);
+    int b = b0;
+    for (int j = b0 - 1; j <= b0 + 1; ++j)
+        if (power_[size_t(j)] > power_[size_t(b)]) b = j;
+    const double l = std::log(power_[size_t(b - 1)] + 1e-30), m = std::log(power_[size_t(b)] + 1e-30),
+                 r = std::log(power_[size_t(b + 1)] + 1e-30);
+    const double den = l - 2 * m + r;
+    const double d = den < 0 ? std::clamp(0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
+    const size_t most = size_t(std::ceil(double(n_) / hop_));
+    c.hops.push_back(hz(c));
+    if (c.hops.size() > most) c.hops.erase(c.hops.begin());
+    double mean = 0;
+    for (double v : c.hops) mean += v / double(c.hops.size());
+    const double o = (b + d) * binHz - mean;
+    c.off += kOffStep * (o - c.off);
+    c.offSquare += kOffStep * (o * o - c.offSquare);
 }
 
 void AutoNotch::take(const std::vector<Candidate> &found)
 {
     std::vector<Track> next;
+    std::erase_if(lost_, [&](const Lost &l) { return double(count_ - l.at) > kRememberSeconds * rate_; });
     for (const Candidate &c : found) {
-        Track t{c.hz, count_, 0, true};
+        const Lost *was = nullptr;
+        for (const Lost &l : lost_)
+            if (std::fabs(l.hz - c.hz) <= kFollowHz) was = &l;
+        Track t{c.hz, count_, 0, true, true};
         for (const Track &old : tracks_)
             if (std::fabs(old.hz - c.hz) <= kTrackHz) {
                 t = old;
@@ -581,17 +629,23 @@ void AutoNotch::take(const std::vector<Candidate> &found)
             }
         ++t.passes;
         t.quick = t.quick && (c.beside || (c.steady && !picture_));
+        // (a tone alone near black or the leader's tone may be a picture's stretch or a header;
+        // one with an FM signal beside it all along, beating with it, is none)
+        t.beside = t.beside && c.beside;
         bool nearPictureTone = false;
         for (double hz : kPictureTonesHz) nearPictureTone = nearPictureTone || std::fabs(c.hz - hz) < kBandHz;
         const double stood = double(count_ - t.since + n_) / rate_;
-        const bool take = (!nearPictureTone && t.quick && t.passes >= kQuickPasses) || stood >= kLoneSeconds;
-        if (take && int(carriers_.size()) < kMostCarriers) lock(c);
-        else next.push_back(t);
+        const bool take = ((!nearPictureTone || t.beside) && t.quick && t.passes >= kQuickPasses) || stood >= kLoneSeconds;
+        if ((take || (was && t.passes >= kQuickPasses)) && int(carriers_.size()) < kMostCarriers) {
+            lock(c, was);
+            if (was) lost_.erase(lost_.begin() + (was - lost_.data()));
+        } else
+            next.push_back(t);
     }
     tracks_ = std::move(next);
 }
 
-void AutoNotch::lock(const Candidate &c)
+void AutoNotch::lock(const Candidate &c, const Lost *was)
 {
     Carrier k;
     k.hz = c.hz;
@@ -606,6 +660,12 @@ void AutoNotch::lock(const Candidate &c)
         if ((j & 63) == 0) v = c.a * std::polar(1.0, -2 * kPi * c.hz / rate_ * (n_ - 1 - j));
         k.taken[size_t(q)] = k.taken[size_t(q + n_)] = std::complex<float>(v);
         v *= back;
+    }
+    if (was && was->loopFloor <= loopLeast_ * 1.01) {
+        // (taken again as it was let go: its age, its drift and its loop's width)
+        k.since = was->since;
+        k.drift = was->drift;
+        k.loopFloor = was->loopFloor;
     }
     settle(k);
     carriers_.push_back(k);

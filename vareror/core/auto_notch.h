@@ -14,7 +14,9 @@
 // window, which no picture's stretch does through the porches between its scans, but not while a
 // picture is being received (some modes send a scan after another with no porch between) nor
 // near black or the leader's tone: those are taken once they have stood longer than any mode's
-// line.
+// line. A carrier let go (a stretch of the picture's own tone on it, or beside it, spoilt the
+// test) and found again soon after at its frequency is taken again without the wait a new one
+// has, as it was.
 
 #include <complex>
 #include <cstddef>
@@ -74,13 +76,21 @@ private:
         double loopP = 0, loopI = 0, loopD = 0;     // and the loop's gains
         int misses = 0;
         double phaseMean = 0, loopFloor = 0;        // the loop's phase error, low-passed; its least width
+        std::vector<double> hops;                   // its frequency at the window's last analyses
+        double off = 0, offSquare = 0;              // the window's line less their mean, smoothed, and its square
         std::vector<std::complex<float>> taken;     // what was taken out, a ring as ring_
     };
     struct Track {
         double hz = 0;
         int64_t since = 0; // the sample where its passes began
         int passes = 0;
-        bool quick = true; // every pass may take it quickly
+        bool quick = true;  // every pass may take it quickly
+        bool beside = true; // every pass found an FM signal beside it
+    };
+    struct Lost {
+        double hz = 0;
+        int64_t at = 0, since = 0; // the sample it was let go at, and the one it was taken at
+        double drift = 0, loopFloor = 0;
     };
     struct Candidate {
         double hz = 0;
@@ -101,8 +111,9 @@ private:
     void measureStretches();
     void testSignal(int skip);
     void follow();
+    void measureOffset(Carrier &c);
     void take(const std::vector<Candidate> &found);
-    void lock(const Candidate &c);
+    void lock(const Candidate &c, const Lost *was = nullptr);
     void settle(Carrier &c) const;
     double hz(const Carrier &c) const;
 
@@ -117,6 +128,7 @@ private:
     double tauMost_ = 1, loopLeast_ = 0.1, nearStep_ = 0, phaseStep_ = 0;
     std::vector<Carrier> carriers_;
     std::vector<Track> tracks_;
+    std::vector<Lost> lost_;
     // analysis buffers
     std::vector<float> frame_, win_, power_;
     double windowSum_ = 0;

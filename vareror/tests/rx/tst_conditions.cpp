@@ -931,7 +931,10 @@ void ConditionsTest::carriersTakenOut()
 // Carriers the automatic notch had let go, on another sender's test cards: one as strong as the
 // signal on a tone the card stands on for a long stretch (its black, which cancels the carrier
 // wherever the two meet in the opposite phase), and two 10 dB under at once (each one's test read
-// beside the other's beats). The picture whole, at `floor` dB or more (the notch as it was: `was`).
+// beside the other's beats). And carriers 10 dB under beside black, where the card's black swayed
+// the loop and it widened and followed the card, and beside the leader's tone, which the notch
+// waited out through the header and then let go on the card's grey and its stripes and took
+// again only much later. The picture whole, at `floor` dB or more (the notch as it was: `was`).
 void ConditionsTest::carriersAmongThePictureTones()
 {
     struct Case {
@@ -944,6 +947,9 @@ void ConditionsTest::carriersAmongThePictureTones()
         {6, 1480, 0, 0, 2, 13.4, 22},
         {9, 1120, 1830, -10, 2, 24.3, 35},
         {6, 1210, 2080, -10, 3, 23.2, 35},
+        {9, 1520, 0, -10, 3, 24.7, 30},
+        {6, 1890, 0, -10, 2, 32.8, 36},
+        {15, 1910, 0, -10, 3, 25.9, 31},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
