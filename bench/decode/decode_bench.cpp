@@ -3,7 +3,7 @@
 // how long the engine's job calls take. Prints a table; not run by ctest.
 // Usage: decode_bench [--quick] [--only SECTION] [--modes N,N,...] [--seeds A-B] [--snrs S,S,...]
 //   --quick: fewer modes, 1 minute of noise/silence and fewer runs; --only: one of files, modes,
-//   rates, noise, spread, conditions, echoes, overdrive, crashes, clicks, forced, headless, carriers
+//   rates, noise, spread, conditions, echoes (both echo tables), multipath (the second alone), overdrive, crashes, clicks, forced, headless, carriers
 //   (both carrier tables), band (the second alone), smoothing, drift, hum, phases, losses, false,
 //   slant, speed, process, jobs, memory, weak; --modes: restrict the mode, noise, spread, conditions,
 //   echoes, overdrive, carrier and hum tables to these modes (the noise table takes any mode); --seeds: the noise
@@ -135,6 +135,20 @@ void addCarrier(std::vector<float> &a, double hz)
 RgbImage sourceFor(const RgbImage &big, const ModeInfo &m)
 {
     return scaled(big, m.width, m.height);
+}
+
+// White noise drawn unlike addNoise's: another generator, each sample the sum of twelve even
+// draws (near enough Gaussian), at the same SNR in a 3 kHz band.
+void addOtherNoise(std::vector<float> &a, double rate, double snrDb, unsigned seed)
+{
+    std::ranlux24 gen(seed * 7919u + 17u);
+    std::uniform_real_distribution<double> u(-0.5, 0.5);
+    const double sigma = std::sqrt(0.125 / std::pow(10.0, snrDb / 10.0) * (rate / 2) / 3000.0);
+    for (auto &x : a) {
+        double v = 0;
+        for (int i = 0; i < 12; ++i) v += u(gen);
+        x += float(sigma * v);
+    }
 }
 
 // A picture as a sender sends it (at 11025 Hz): through our encoder, or as another sender does.
@@ -397,6 +411,7 @@ struct Bench {
     void spreadOverSeeds();
     void conditionsOfTheAir();
     void echoes();
+    void echoesWide();
     void overdrivenInput();
     void staticCrashes();
     void leaderClicks();
@@ -593,8 +608,8 @@ void Bench::spreadOverSeeds()
 {
     // One picture at one SNR over many noise seeds (1-10 unless --seeds): the leader's
     // measured SNR moves by a dB or so with the seed, and a decision taken on a threshold of
-    // it shows as two levels. Our test card, another sender's and our photo. Aim: a spread
-    // under 1.0 dB at 3 dB.
+    // it shows as two levels. Our test card, another sender's and our photo, then another
+    // sender's card and photo under noise of another source (*). Aim: a spread under 1.0 dB at 3 dB.
     const std::vector<double> snrs = snrPick.empty() ? std::vector<double>{3} : snrPick;
     const unsigned s0 = seedsGiven ? seed0 : 1, s1 = seedsGiven ? seed1 : 10;
     std::printf("\n== Spread over noise seeds %u-%u (aligned PSNR, dB)\n", s0, s1);
@@ -602,14 +617,18 @@ void Bench::spreadOverSeeds()
     if (!pick.empty()) modes = pick;
     for (double snr : snrs)
         for (int m : modes)
-            for (int k = 0; k < 3; ++k) {
-                const Sent sent = k == 1 ? otherSendersCard(m) : Sent{sourceFor(k == 2 ? photo : card, modeInfo(m))};
+            for (int k = 0; k < 5; ++k) {
+                // (3, 4: another sender's card and photo under noise of another source)
+                Sent sent = k == 1 || k == 3 ? otherSendersCard(m) : Sent{sourceFor(k == 2 ? photo : card, modeInfo(m))};
+                if (k == 4) sent = Sent{sourceFor(photo, modeInfo(m)), true};
                 const auto clean = sent.signal(m);
-                std::printf("%-10s %3.0f dB %-8s", modeInfo(m).name, snr, k == 1 ? "other" : k == 2 ? "photo" : "ours");
+                const char *names[5] = {"ours", "other", "photo", "other*", "ophoto*"};
+                std::printf("%-10s %3.0f dB %-8s", modeInfo(m).name, snr, names[k]);
                 double lo = 1e9, hi = 0, sum = 0;
                 for (unsigned seed = s0; seed <= s1; ++seed) {
                     auto a = clean;
-                    addNoise(a, 11025, snr, seed);
+                    if (k >= 3) addOtherNoise(a, 11025, snr, seed);
+                    else addNoise(a, 11025, snr, seed);
                     const double p = psnrIn(decode(a, 11025), m, sent.picture);
                     std::printf(" %5.1f", p);
                     lo = std::min(lo, p);
@@ -617,6 +636,7 @@ void Bench::spreadOverSeeds()
                     sum += p;
                 }
                 std::printf("  mean %5.1f spread %4.2f%s\n", sum / (s1 - s0 + 1), hi - lo, hi - lo < 1.0 ? "" : " WIDE");
+                std::fflush(stdout);
             }
 }
 
@@ -775,6 +795,49 @@ void Bench::echoes()
             }
         }
     std::printf("   (NOISIER: a noisy decode beats the clean one)\n");
+}
+
+void Bench::echoesWide()
+{
+    // The echo drawn over a wider range than the table above: copies 0.5 to 3 ms late at -3 and
+    // -6 dB, fading by 5 dB at 0.09 Hz from another phase, noise from another source (addOtherNoise).
+    // The noisy decode must not beat the clean one by more than 0.3 dB: where it does, the clean
+    // picture was read in a way the noise turned off.
+    std::printf("\n== Two-path echo, 0.5-3 ms at -3 and -6 dB, 5 dB fade at 0.09 Hz (aligned PSNR, dB; other noise, "
+                "seeds %u-%u at 20 dB)\n", seed0, seed1);
+    std::printf("%-10s %-8s %6s %6s %8s %8s %6s  %s\n", "mode", "card", "echo", "level", "clean", "20 dB", "lift", "");
+    std::vector<int> modes = {9, 3, 6, 15, 16};
+    if (!pick.empty()) modes = pick;
+    int flagged = 0, rows = 0;
+    double worst = -99;
+    for (int m : modes)
+        for (int other = 0; other < 2; ++other) {
+            const Sent sent = other ? otherSendersCard(m) : Sent{sourceFor(card, modeInfo(m))};
+            const auto plain = sent.signal(m);
+            for (double db : {3.0, 6.0})
+                for (double ms : {0.5, 1.0, 2.0, 3.0}) {
+                    const auto echoed = withEcho(plain, 11025, ms, db, 5, 0.09, 1.0);
+                    const Result cr = decode(echoed, 11025);
+                    const double clean = psnrIn(cr, m, sent.picture);
+                    if (!saveDir.empty() && cr.found)
+                        savePicture(cr.pic, saveDir + "/echo_wide_" + std::to_string(m) + (other ? "_other_" : "_ours_") +
+                                                std::to_string(int(ms * 10)) + "_" + std::to_string(int(db)) + "dB.png");
+                    double sum = 0;
+                    for (unsigned seed = seed0; seed <= seed1; ++seed) {
+                        auto a = echoed;
+                        addOtherNoise(a, 11025, 20, seed);
+                        sum += psnrIn(decode(a, 11025), m, sent.picture);
+                    }
+                    const double noisy = sum / seedCount, lift = noisy - clean;
+                    ++rows;
+                    worst = std::max(worst, lift);
+                    if (lift > 0.3) ++flagged;
+                    std::printf("%-10s %-8s %4.1fms %4.0fdB %8.1f %8.1f %+6.1f  %s\n", modeInfo(m).name,
+                                other ? "other's" : "ours", ms, -db, clean, noisy, lift, lift > 0.3 ? "NOISIER" : "ok");
+                    std::fflush(stdout);
+                }
+        }
+    std::printf("   %d of %d rows read better with noise than clean by over 0.3 dB; most %+.1f dB\n", flagged, rows, worst);
 }
 
 // An overdriven signal (overdriven(clean, gain, soft)) less its third harmonic, made from the
@@ -1910,20 +1973,6 @@ void Bench::carriersAcrossTheBand()
         }
 }
 
-// White noise drawn unlike addNoise's: another generator, each sample the sum of twelve even
-// draws (near enough Gaussian), at the same SNR in a 3 kHz band.
-void addOtherNoise(std::vector<float> &a, double rate, double snrDb, unsigned seed)
-{
-    std::ranlux24 gen(seed * 7919u + 17u);
-    std::uniform_real_distribution<double> u(-0.5, 0.5);
-    const double sigma = std::sqrt(0.125 / std::pow(10.0, snrDb / 10.0) * (rate / 2) / 3000.0);
-    for (auto &x : a) {
-        double v = 0;
-        for (int i = 0; i < 12; ++i) v += u(gen);
-        x += float(sigma * v);
-    }
-}
-
 // Where a decoded picture sits against its source: the shift (dx, dy) that fits it best.
 void bestShift(const RgbImage &decoded, const RgbImage &ref, int &dx, int &dy)
 {
@@ -2036,6 +2085,7 @@ int main(int argc, char **argv)
     if (run("spread")) bench.spreadOverSeeds();
     if (run("conditions")) bench.conditionsOfTheAir();
     if (run("echoes")) bench.echoes();
+    if (run("echoes") || run("multipath")) bench.echoesWide();
     if (run("overdrive")) bench.overdrivenInput();
     if (run("crashes")) bench.staticCrashes();
     if (run("clicks")) bench.leaderClicks();
