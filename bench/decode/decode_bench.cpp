@@ -433,6 +433,20 @@ struct Bench {
     void jobCalls();
 };
 
+namespace {
+const char *const usage =
+    "usage: decode_bench [--quick] [--only SECTION] [--modes N,N,...] [--seeds A-B] [--snrs S,S,...]\n"
+    "                    [--card] [--photo] [--other] [--noise-smoothing] [--save DIR] [--detail]\n"
+    "sections: files modes rates noise spread conditions echoes multipath overdrive crashes clicks\n"
+    "          forced weak headless carriers band smoothing drift hum phases losses false slant\n"
+    "          speed process memory jobs\n";
+const std::string sections[] = {"files", "modes", "rates", "noise", "spread", "conditions", "echoes",
+                                "multipath", "overdrive", "crashes", "clicks", "forced", "weak",
+                                "headless", "carriers", "band", "smoothing", "drift", "hum",
+                                "phases", "losses", "false", "slant", "speed", "process",
+                                "memory", "jobs"};
+} // namespace
+
 void Bench::parse(int argc, char **argv, std::string &only)
 {
     auto numbers = [](const char *c, auto &out) {
@@ -464,7 +478,17 @@ void Bench::parse(int argc, char **argv, std::string &only)
             seedsGiven = !v.empty() && v[0] >= 1;
             if (seedsGiven) seed0 = seed1 = unsigned(v[0]);
             if (v.size() > 1 && v[1] >= v[0]) seed1 = unsigned(v[1]);
+        } else {
+            // A mistyped option would otherwise run the whole benchmark, an hour of it.
+            const bool help = !std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h");
+            if (!help) std::fprintf(stderr, "decode_bench: unknown argument %s\n", argv[i]);
+            std::fprintf(help ? stdout : stderr, "%s", usage);
+            std::exit(help ? 0 : 2);
         }
+    }
+    if (!only.empty() && std::find(std::begin(sections), std::end(sections), only) == std::end(sections)) {
+        std::fprintf(stderr, "decode_bench: no section %s\n%s", only.c_str(), usage);
+        std::exit(2);
     }
     seedCount = int(seed1 - seed0 + 1);
     card = testPicture("testcard_640x496.png");
