@@ -661,6 +661,8 @@ void Intake::olepicturesize()
     target.setAutoRedraw(false);
 }
 
+void Intake::setPictureToRefit(const QImage& picture) { form_.Picture13->setPicture(picture); }
+
 void Intake::picturecorrectaspect()
 {
     interfaces::Form& form = form_;

@@ -17,7 +17,7 @@
 
 class QWidget;
 
-namespace platform { class Ui; }
+namespace platform { class CommonDialog; class Ui; }
 // A room's own windows: only that room uses the type; the shell builds them.
 namespace engine { class FormRXfloat; }
 namespace intake { class FormCrop; }
@@ -39,6 +39,9 @@ public:
     // The window itself (shown, hidden, parent of dialogs) and its dialogs.
     virtual QWidget& widget() = 0;
     virtual platform::Ui& ui() const = 0;
+    // The window's one common dialog (open, save, colour, font, printer): what one use
+    // leaves in its properties the next use finds, whichever room used it.
+    virtual platform::CommonDialog& commonDialog() const = 0;
     // The window's mouse pointer (0 default, 11 hourglass): shown over the whole window.
     virtual int MousePointer() const = 0;
     virtual void setMousePointer(int pointer) = 0;

@@ -2,6 +2,7 @@
 // What other rooms ask of the shell (shell::Shell): the setup dialog's settings that
 // other rooms act on, where the browser panel opens, and the tab the screens show.
 
+#include <QImage>
 #include <QPoint>
 
 class QWidget;
@@ -25,6 +26,8 @@ public:
     enum class Tab { RxFull = 0, Tx = 1, RxTrue = 2 };
     virtual void showTab(Tab tab) = 0;
     virtual Tab shownTab() const = 0;
+    // The splash picture, which is also the test card ("Test Patern" paints it).
+    virtual QImage splashPicture() const = 0;
 
 protected:
     ~ShellRoom() = default;

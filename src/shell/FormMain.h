@@ -40,6 +40,7 @@ public:
     ~FormMain() override;
 
     platform::Ui& ui() const override { return ui_; }
+    platform::CommonDialog& commonDialog() const override { return *CommonDialog1; }
     QWidget& widget() override { return *this; }
 
     // The text colour a start gives the TX screen before the settings (red 238), which

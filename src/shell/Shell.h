@@ -96,6 +96,7 @@ public:
     void keepOnTop(QWidget& window) override { SetTopMost(window); }
     void showTab(Tab tab) override;
     Tab shownTab() const override;
+    QImage splashPicture() const override;
     // Settings fields 5 and 6: carried, never applied
     QVariant spareValueA() const { return spareValueA_; }
     void setSpareValueA(const QVariant& value) { spareValueA_ = value; }

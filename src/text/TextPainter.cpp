@@ -291,7 +291,9 @@ void TextTools::setTextOutline(int ticked) { form_.Check15->setValue(ticked); }
 bool TextTools::messagePaneButtonLit() const { return interfaces::isOn(form_.Command8); }
 int TextTools::textBackground() const { return form_.Check16->value(); }
 int TextTools::textOutline() const { return form_.Check15->value(); }
+int TextTools::textShadow() const { return form_.Check17->value(); }
 bool TextTools::verticalText() const { return interfaces::isOn(form_.Label31); }
+void TextTools::resetTextToDraw() { textToDraw_ = form_.Text1->text(); }
 
 // The print of the previous line that the box's switch-on made first is left out: with
 // nothing pending it left a stray copy of that line on the screen, and with an element

@@ -94,9 +94,8 @@ void TextTools::enterTextMode()
     if (f.Check18->value() == 0 && !f.Option6->value() && !f.Option7->value())
         canvas.endCurrentTool();
     canvas.keepCommittedAsClean();
-    canvas.highlightFrame(f.Shape2);
     canvas.leaveOverlayModes();
-    canvas.modeColours(f.Option1);
+    canvas.showModeCurrent(interfaces::CanvasRoom::EditingMode::Text);
     chooseTextMode();
 }
 
@@ -109,6 +108,7 @@ void TextTools::chooseTextMode() { interfaces::CanvasRoom::select(form_.Option1)
 void TextTools::showTextModeCurrent(bool current)
 {
     platform::setBackColor(form_.Option1, current ? interfaces::kModeOn : interfaces::kStateOff);
+    interfaces::CanvasRoom::showFrameCurrent(form_.Shape2, current);
 }
 
 void TextTools::Option1_MouseUp(int, int, double, double)
