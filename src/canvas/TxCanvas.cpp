@@ -220,6 +220,29 @@ void TxCanvas::drawOnTxScreen(const std::function<void(platform::PictureBox& scr
     tx->setAutoRedraw(false);
 }
 
+void TxCanvas::lendTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) { draw(*form_.Picture1); }
+
+void TxCanvas::lendPatternBuffers(
+    const std::function<void(platform::PictureBox& overlayBuffer, platform::PictureBox& workBuffer)>& draw)
+{
+    draw(*form_.Picture2, *form_.Picture3);
+}
+
+double TxCanvas::txFontSize() const { return form_.Picture1->FontSize(); }
+QString TxCanvas::txFontName() const { return form_.Picture1->FontName(); }
+quint32 TxCanvas::txForeColour() const { return form_.Picture1->ForeColor(); }
+quint32 TxCanvas::txBackColour() const { return form_.Picture1->BackColor(); }
+bool TxCanvas::elementPending() const { return isOn(form_.Command47); }
+bool TxCanvas::inDrawMode() const { return form_.Option8->value(); }
+bool TxCanvas::inOverlayMode() const { return form_.Option6->value(); }
+bool TxCanvas::inPicInPicMode() const { return form_.Option7->value(); }
+bool TxCanvas::followsMouse() const { return form_.Check18->value() == 1; }
+bool TxCanvas::fourPicsInOne() const { return form_.Check19->value() == 1; }
+bool TxCanvas::patternFillOn() const { return isOn(form_.Label32); }
+bool TxCanvas::colourFillOn() const { return isOn(form_.Label38); }
+bool TxCanvas::fixColourOn() const { return isOn(form_.Label29); }
+bool TxCanvas::overlayingRxOnTx() const { return isOn(form_.Label34); }
+
 QRect TxCanvas::txScreenIn(const QWidget& area) const
 {
     return QRect(form_.Picture1->mapTo(&area, QPoint(0, 0)), form_.Picture1->size());

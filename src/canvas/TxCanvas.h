@@ -240,6 +240,23 @@ public:
     void wipeTxScreenScratch() override;
     QRect txScreenIn(const QWidget& area) const override;
     void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) override;
+    void lendTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) override;
+    void lendPatternBuffers(
+        const std::function<void(platform::PictureBox& overlayBuffer, platform::PictureBox& workBuffer)>& draw) override;
+    double txFontSize() const override;
+    QString txFontName() const override;
+    quint32 txForeColour() const override;
+    quint32 txBackColour() const override;
+    bool elementPending() const override;
+    bool inDrawMode() const override;
+    bool inOverlayMode() const override;
+    bool inPicInPicMode() const override;
+    bool followsMouse() const override;
+    bool fourPicsInOne() const override;
+    bool patternFillOn() const override;
+    bool colourFillOn() const override;
+    bool fixColourOn() const override;
+    bool overlayingRxOnTx() const override;
     int txScreenWindowHandle() const override;
     QImage txScreenShown() const override;
     QImage committedTxPicture() const override;

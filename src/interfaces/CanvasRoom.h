@@ -122,6 +122,38 @@ public:
     // picture), which draws on the screen's persistent layer: the canvas turns the layer on
     // for the drawing and off again after it; nothing is committed.
     virtual void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) = 0;
+    // The TX screen lent as it stands for `draw`, the text tools' prints of the pending
+    // text: the drawing lands on the layer it finds (the preview over the committed
+    // picture; the persistent layer while SET commits or a room's drawOnTxScreen holds
+    // it). The drawing may set the screen's font, colours and print position, wipe the
+    // preview, and turn the persistent layer on and off as a styled text needs; nothing is
+    // committed.
+    virtual void lendTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) = 0;
+    // The overlay buffer (Picture2) and the work buffer (Picture3) lent for `draw`, which
+    // paints a pattern through them (a striped or graduated text); they hold afterwards
+    // what the drawing left there.
+    virtual void lendPatternBuffers(
+        const std::function<void(platform::PictureBox& overlayBuffer, platform::PictureBox& workBuffer)>& draw) = 0;
+    // The font and colours the TX screen prints the text in.
+    virtual double txFontSize() const = 0;
+    virtual QString txFontName() const = 0;
+    virtual quint32 txForeColour() const = 0;
+    virtual quint32 txBackColour() const = 0;
+    // An element waits for SET (SET is red).
+    virtual bool elementPending() const = 0;
+    // The canvas's editing mode chosen: Draw, Overlays or Pic in Pic.
+    virtual bool inDrawMode() const = 0;
+    virtual bool inOverlayMode() const = 0;
+    virtual bool inPicInPicMode() const = 0;
+    // Pic in Pic's options ticked: "Follow Mouse", "4 pics in 1".
+    virtual bool followsMouse() const = 0;
+    virtual bool fourPicsInOne() const = 0;
+    // The TX screen's tools that stand on: Pattern Fill, Color Fill, Fix Color, and
+    // "Overlay RX>TX" between its two presses.
+    virtual bool patternFillOn() const = 0;
+    virtual bool colourFillOn() const = 0;
+    virtual bool fixColourOn() const = 0;
+    virtual bool overlayingRxOnTx() const = 0;
     // Where the TX screen lies, in the coordinates of `area` (a widget that holds it).
     virtual QRect txScreenIn(const QWidget& area) const = 0;
     // What was drawn on the TX screen outside its persistent layer wiped away.
