@@ -243,6 +243,19 @@ bool TxCanvas::colourFillOn() const { return isOn(form_.Label38); }
 bool TxCanvas::fixColourOn() const { return isOn(form_.Label29); }
 bool TxCanvas::overlayingRxOnTx() const { return isOn(form_.Label34); }
 
+void TxCanvas::drawOnOverlayBuffer(const std::function<void(platform::PictureBox& buffer)>& draw)
+{
+    platform::PictureBox* overlay = form_.Picture2;
+    overlay->setAutoRedraw(true);
+    try {
+        draw(*overlay);
+    } catch (...) {
+        overlay->setAutoRedraw(false);
+        throw;
+    }
+    overlay->setAutoRedraw(false);
+}
+
 QRect TxCanvas::txScreenIn(const QWidget& area) const
 {
     return QRect(form_.Picture1->mapTo(&area, QPoint(0, 0)), form_.Picture1->size());

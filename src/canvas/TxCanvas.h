@@ -257,6 +257,7 @@ public:
     bool colourFillOn() const override;
     bool fixColourOn() const override;
     bool overlayingRxOnTx() const override;
+    void drawOnOverlayBuffer(const std::function<void(platform::PictureBox& buffer)>& draw) override;
     int txScreenWindowHandle() const override;
     QImage txScreenShown() const override;
     QImage committedTxPicture() const override;

@@ -154,6 +154,11 @@ public:
     virtual bool colourFillOn() const = 0;
     virtual bool fixColourOn() const = 0;
     virtual bool overlayingRxOnTx() const = 0;
+    // The overlay buffer (TX size) lent to another room for `draw`, which draws on its
+    // persistent layer and may read it back (the intake fits its pictures there): the
+    // layer is on for the drawing and off after it, also when the drawing fails. What the
+    // buffer held before is not kept.
+    virtual void drawOnOverlayBuffer(const std::function<void(platform::PictureBox& buffer)>& draw) = 0;
     // Where the TX screen lies, in the coordinates of `area` (a widget that holds it).
     virtual QRect txScreenIn(const QWidget& area) const = 0;
     // What was drawn on the TX screen outside its persistent layer wiped away.

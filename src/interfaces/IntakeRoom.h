@@ -63,7 +63,8 @@ public:
     // The four browser thumbnails' drag cursor while a picture is dragged over the TX
     // screen in Pattern Fill: the cursor the screen shows for the fill (`fillCursor`).
     virtual void showBrowserThumbnailsAsFill(const QPixmap& fillCursor) = 0;
-    // Fits the intake buffer's picture (a file dropped from the desktop) into Picture2.
+    // Fits the intake buffer's picture (a file dropped from the desktop) into the canvas's
+    // overlay buffer, lent for it.
     virtual void olepicturesize() = 0;
     // What the last fit made, as it shows.
     virtual QImage fittedPicture() const = 0;

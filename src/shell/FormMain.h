@@ -7,6 +7,7 @@
 
 #include "interfaces/Form.h"
 #include "interfaces/EngineControls.h"
+#include "interfaces/IntakeControls.h"
 #include "interfaces/QsoControls.h"
 #include "interfaces/StripsControls.h"
 
@@ -40,7 +41,6 @@ public:
     ~FormMain() override;
 
     platform::Ui& ui() const override { return ui_; }
-    platform::CommonDialog& commonDialog() const override { return *CommonDialog1; }
     QWidget& widget() override { return *this; }
 
     // The text colour a start gives the TX screen before the settings (red 238), which
@@ -85,10 +85,12 @@ public:
     // larger than the view shows from its top-left corner.
     void showInView(QWidget& control) override;
     std::optional<QImage> thumbnailPicture(int code) const override;
+    platform::CommonDialog& commonDialog() override { return *CommonDialog1; }
     // Each room's own controls, as the window hands them to it.
     interfaces::StripsControls stripsControls() const;
     interfaces::QsoControls qsoControls() const;
     interfaces::EngineControls engineControls() const;
+    interfaces::IntakeControls intakeControls() const;
 
     // Prints the TX picture on one page of the printer chosen in the printer dialog,
     // 11485 x 9372 twips at the page's top-left corner; a cancelled dialog prints nothing.
