@@ -15,6 +15,7 @@
 // from Picture2 in a later event, reads what was left there. Picture3's element is painted
 // again before each draw that shows (see CanvasRoom::lendWorkBuffer).
 
+#include "interfaces/CanvasControls.h"
 #include "interfaces/CanvasRoom.h"
 #include "interfaces/DragSource.h"
 #include "interfaces/Facts.h"
@@ -65,7 +66,7 @@ inline constexpr uint32_t kModeOnColor = interfaces::kModeOn;
 class TxCanvas : public QObject, public interfaces::CanvasRoom {
     Q_OBJECT
 public:
-    explicit TxCanvas(interfaces::Form& form);
+    TxCanvas(interfaces::Form& form, const interfaces::CanvasControls& controls);
 
     // The editing modes (Text's switch is the text tools' enterTextMode). Each discards
     // what was pending, ends the current tool, marks its own frame and button and leaves
@@ -460,6 +461,7 @@ private:
     MouseState txMouseState = MouseState::None;
 
     interfaces::Form& form_;
+    const interfaces::CanvasControls c_;
     bool redrawWaiting_ = false; // Timer2's tick waits for its finishing redraw
 };
 

@@ -6,6 +6,7 @@
 // names, give the shell the concrete controllers.
 
 #include "interfaces/Form.h"
+#include "interfaces/CanvasControls.h"
 #include "interfaces/EngineControls.h"
 #include "interfaces/IntakeControls.h"
 #include "interfaces/QsoControls.h"
@@ -91,6 +92,7 @@ public:
     interfaces::QsoControls qsoControls() const;
     interfaces::EngineControls engineControls() const;
     interfaces::IntakeControls intakeControls() const;
+    interfaces::CanvasControls canvasControls() const;
 
     // Prints the TX picture on one page of the printer chosen in the printer dialog,
     // 11485 x 9372 twips at the page's top-left corner; a cancelled dialog prints nothing.

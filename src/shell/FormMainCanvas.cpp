@@ -496,4 +496,44 @@ void FormMain::connectCanvasHandlers()
                 [in, code](int b, int, double, double) { in->browserSlotMouseDown(code, b); });
 }
 
+interfaces::CanvasControls FormMain::canvasControls() const
+{
+    interfaces::CanvasControls c;
+    c.Picture1 = Picture1;
+    c.Image6 = Image6;
+    c.Image13 = Image13;
+    c.Image14 = Image14;
+    c.Picture2 = Picture2;
+    c.Picture3 = Picture3;
+    c.Picture20 = Picture20;
+    c.Image20 = Image20;
+    c.Command47 = Command47;
+    c.Command31 = Command31;
+    c.Combo1 = Combo1;
+    c.VScroll4 = VScroll4;
+    c.Timer2 = Timer2;
+    c.Option8 = Option8;
+    c.Option6 = Option6;
+    c.Option7 = Option7;
+    c.Shape1 = Shape1;
+    c.Shape3 = Shape3;
+    c.Check18 = Check18;
+    c.Check19 = Check19;
+    c.Check3 = Check3;
+    c.Check9 = Check9;
+    c.HScroll7 = HScroll7;
+    c.Label14 = Label14;
+    c.Label24 = Label24;
+    c.Label29 = Label29;
+    c.Label32 = Label32;
+    c.Label33 = Label33;
+    c.Label38 = Label38;
+    c.Label34 = Label34;
+    c.Label30 = Label30;
+    c.Label73 = Label73;
+    c.HScroll1 = HScroll1;
+    c.Text6 = Text6;
+    return c;
+}
+
 } // namespace shell
