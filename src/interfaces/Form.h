@@ -1,8 +1,8 @@
 #pragma once
 // The hub the rooms hold instead of the main window: the window's own services, its other
 // windows, and each room's interface. A room's own controls come to it as its own set (the
-// engine's EngineControls, the strip's StripsControls, the contact room's QsoControls);
-// the canvas, the text tools and the intake still find theirs here, among the window's
+// engine's EngineControls, the strip's StripsControls, the contact room's QsoControls,
+// the text tools' TextControls); the canvas and the intake still find theirs here, among the window's
 // controls by their designer names (FormControls), until each has its own set too.
 // shell::FormMain implements it and wires the rooms in; a room's code
 // keeps its spelling: form.canvas().endCurrentTool() reaches the canvas through

@@ -9,6 +9,7 @@
 #include "interfaces/EngineControls.h"
 #include "interfaces/QsoControls.h"
 #include "interfaces/StripsControls.h"
+#include "interfaces/TextControls.h"
 
 #include <QMainWindow>
 
@@ -87,6 +88,7 @@ public:
     // Each room's own controls, as the window hands them to it.
     interfaces::StripsControls stripsControls() const;
     interfaces::QsoControls qsoControls() const;
+    interfaces::TextControls textControls() const;
     interfaces::EngineControls engineControls() const;
 
     // Prints the TX picture on one page of the printer chosen in the printer dialog,
