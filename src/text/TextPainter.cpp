@@ -133,7 +133,6 @@ void TextTools::drawText()
         multiColourFlag_ = 1;
     if (!selectedText_.isEmpty())
         textToDraw_ = selectedText_;
-    canvas.lendTxScreen([&](platform::PictureBox& tx) { tx.setCurrentX(canvas.elementX()); });
     const int n = splitTextLines(multiColoured);
 
     const float x0 = canvas.elementX();
