@@ -2,9 +2,8 @@
 // The hub the rooms hold instead of the main window: the window's own services, its other
 // windows, and each room's interface. A room's own controls come to it as its own set (the
 // engine's EngineControls, the strip's StripsControls, the contact room's QsoControls,
-// the intake's IntakeControls, the canvas's CanvasControls); the text tools still find
-// theirs here, among the window's controls by their designer names (FormControls), until
-// they have their own set too.
+// the intake's IntakeControls, the canvas's CanvasControls, the text tools'
+// TextControls); the shell alone holds all the window's controls (FormControls).
 // shell::FormMain implements it and wires the rooms in; a room's code
 // keeps its spelling: form.canvas().endCurrentTool() reaches the canvas through
 // CanvasRoom. (FormMain's own accessors of the same names give the shell the concrete

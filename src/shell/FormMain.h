@@ -11,6 +11,7 @@
 #include "interfaces/IntakeControls.h"
 #include "interfaces/QsoControls.h"
 #include "interfaces/StripsControls.h"
+#include "interfaces/TextControls.h"
 
 #include <QMainWindow>
 
@@ -90,6 +91,7 @@ public:
     // Each room's own controls, as the window hands them to it.
     interfaces::StripsControls stripsControls() const;
     interfaces::QsoControls qsoControls() const;
+    interfaces::TextControls textControls() const;
     interfaces::EngineControls engineControls() const;
     interfaces::IntakeControls intakeControls() const;
     interfaces::CanvasControls canvasControls() const;
