@@ -221,8 +221,8 @@ public:
     void turntransparent() override;
 
     // The drag in progress and the element being placed (CanvasRoom).
-    int dragSourceCode() const override { return dragSource; }
-    void setDragSource(int code) override { dragSource = code; }
+    interfaces::DragSourceCode dragSourceCode() const override { return dragSource; }
+    void setDragSource(interfaces::DragSourceCode code) override { dragSource = code; }
     void showTxPictureDragTaken(bool taken) override;
     int draggedHeaderBox() const override { return headerBoxDragged; }
     void setDraggedHeaderBox(int box) override { headerBoxDragged = box; }
@@ -452,7 +452,7 @@ private:
     QString textStyleRecord[9];
 
     // The drag in progress and the element being placed.
-    int dragSource = dragNone;
+    interfaces::DragSourceCode dragSource = dragNone;
     int headerBoxDragged = 0;     // 4 to 12 while that header box is dragged
     float textX = 0;              // the element's position on the TX picture
     float textY = 0;

@@ -305,7 +305,7 @@ void Intake::setQuickDirPage(int n, const QVariant& page)
 void Intake::browserListDragOver(int state)
 {
     interfaces::Form& form = form_;
-    const int code = form.canvas().dragSourceCode();
+    const interfaces::DragSourceCode code = form.canvas().dragSourceCode();
     if (interfaces::isBrowserSlot(code))
         return;
     if (form.qso().makingHeader())
@@ -329,7 +329,7 @@ void Intake::browserListDragDrop()
 void Intake::dropToSave(bool recentTaken)
 {
     interfaces::Form& form = form_;
-    const int code = form.canvas().dragSourceCode();
+    const interfaces::DragSourceCode code = form.canvas().dragSourceCode();
     QImage picture;
     if (code == interfaces::dragTxPicture) {
         picture = form.canvas().txScreenShown();

@@ -77,7 +77,7 @@ bool validFileName(const QString& name)
 
 // ---------------------------------------------------------------- the thumbnails
 
-void Intake::browserSlotMouseDown(int code, int button)
+void Intake::browserSlotMouseDown(interfaces::DragSourceCode code, int button)
 {
     interfaces::Form& form = form_;
     auto& canvas = form.canvas();
@@ -101,7 +101,7 @@ void Intake::browserSlotMouseDown(int code, int button)
         form.text().focusTextBox();
 }
 
-void Intake::showBrowserThumbnailDragTaken(int code, bool taken)
+void Intake::showBrowserThumbnailDragTaken(interfaces::DragSourceCode code, bool taken)
 {
     if (!interfaces::isBrowserSlot(code))
         return;
@@ -114,10 +114,10 @@ void Intake::showBrowserThumbnailsAsFill(const QPixmap& fillCursor)
         c_.thumbnail(slot)->setDragIcon(fillCursor);
 }
 
-void Intake::browserSlotDragOver(int, int state)
+void Intake::browserSlotDragOver(interfaces::DragSourceCode, int state)
 {
     interfaces::Form& form = form_;
-    const int code = form.canvas().dragSourceCode();
+    const interfaces::DragSourceCode code = form.canvas().dragSourceCode();
     if (interfaces::isBrowserSlot(code) || form.qso().makingHeader())
         return;
     if (state == platform::vbEnter) {
@@ -131,7 +131,7 @@ void Intake::browserSlotDragOver(int, int state)
     }
 }
 
-void Intake::browserSlotDragDrop(int)
+void Intake::browserSlotDragDrop(interfaces::DragSourceCode)
 {
     dropToSave(false);
 }
@@ -241,7 +241,7 @@ void Intake::Image16_DragDrop()
         form.ui().msgBox(QStringLiteral("Cannot delete icon from ") + c_.File1->filePath(), platform::vbOKOnly);
         return;
     }
-    const int code = form.canvas().dragSourceCode();
+    const interfaces::DragSourceCode code = form.canvas().dragSourceCode();
     if (!interfaces::isBrowserSlot(code))
         return;
     DeletePictures(interfaces::browserSlotOf(code));

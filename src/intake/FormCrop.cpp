@@ -247,7 +247,7 @@ void FormCrop::Command5_Click()
     platform::StepRunner steps(QStringLiteral("FormCrop_Command5_Click"));
     const double w = cropWidth_;
     const double left = cropAnchorX_ - w / 2, top = cropAnchorY_ - w / 2;
-    form.canvas().setDragSource(0);
+    form.canvas().setDragSource(interfaces::dragNone);
     const auto nearest = [](double v) { return int32_t(platform::roundHalfEven(v)); };
     int32_t source[4] = {0, 0, int32_t(Picture1->ScaleWidth()), int32_t(Picture1->ScaleHeight())};
     const int32_t screen[4] = {0, headerSpaceChosen() ? HeaderRows : 0, CanvasWidth, CanvasHeight};
@@ -274,7 +274,7 @@ void FormCrop::Command5_Click()
 
 void FormCrop::Command6_Click()
 {
-    form_.canvas().setDragSource(0);
+    form_.canvas().setDragSource(interfaces::dragNone);
     platform::setBackColor(Command1, FaceColor);
     platform::setBackColor(Command2, FaceColor);
     platform::setBackColor(Command7, FaceColor);

@@ -62,7 +62,7 @@ void Intake::loadpic_Click()
     QString file;
     platform::StepRunner steps(QStringLiteral("loadpic_Click"));
     if (interfaces::isOn(c_.Command20) && interfaces::isOn(c_.Label17)
-        && form.canvas().dragSourceCode() > 0) {
+        && form.canvas().dragSourceCode() != interfaces::dragNone) {
         // A browser thumbnail dropped on the TX screen with "With Crop" on: the file it
         // shows, without the open dialog.
         file = browserDropFile();
@@ -151,7 +151,7 @@ QString Intake::browserDropFile()
     interfaces::Form& form = form_;
     platform::FileListBox& list = *c_.File1;
     dialogFolder_ = list.Path();
-    const int code = form.canvas().dragSourceCode();
+    const interfaces::DragSourceCode code = form.canvas().dragSourceCode();
     if (!interfaces::isBrowserSlot(code))
         return list.filePath();
     const QString file = browserSlotPath(interfaces::browserSlotOf(code));

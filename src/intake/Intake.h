@@ -81,8 +81,8 @@ public:
 
     // The browser's thumbnails Image8 to Image11 (codes 11 to 14) as drop targets: drop
     // feedback, and a picture dragged inside the window saved into the browser's folder.
-    void browserSlotDragOver(int code, int state);
-    void browserSlotDragDrop(int code);
+    void browserSlotDragOver(interfaces::DragSourceCode code, int state);
+    void browserSlotDragDrop(interfaces::DragSourceCode code);
     // The browser's trash can Image16: a thumbnail dropped on it sends its file to the trash.
     void Image16_DragOver(int state);
     void Image16_DragDrop();
@@ -98,7 +98,7 @@ public:
     // screens until a click.
     void ShowZoom() override;
     void closeZoom() override;
-    void showBrowserThumbnailDragTaken(int code, bool taken) override;
+    void showBrowserThumbnailDragTaken(interfaces::DragSourceCode code, bool taken) override;
     void showBrowserThumbnailsAsFill(const QPixmap& fillCursor) override;
     void Picture21_MouseDown(int button);
 
@@ -134,7 +134,7 @@ public:
     void setFitSource(const QImage& picture);
     // Press on browser thumbnail `code` (11 to 14: Image8 to Image11): a thumbnail with a
     // picture writes its code; the left button drags it.
-    void browserSlotMouseDown(int code, int button);
+    void browserSlotMouseDown(interfaces::DragSourceCode code, int button);
     // Fits the picture of the thumbnail that dragSource names onto the whole TX screen and
     // commits it: a picture narrower than 5:4 full height between black bars, any other
     // stretched to 640 x 512.

@@ -1,6 +1,8 @@
 #pragma once
 // What other rooms ask of the TX screen's controller (canvas::TxCanvas).
 
+#include "interfaces/DragSource.h"
+
 #include <QString>
 
 #include <functional>
@@ -176,10 +178,9 @@ public:
     // corner, scaled to the element; nothing is committed.
     virtual void turntransparent() = 0;
 
-    // What the drag in progress carries (a DragSourceCode, or a strip, browser or recent
-    // slot's code); every drag source sets it before its drag starts.
-    virtual int dragSourceCode() const = 0;
-    virtual void setDragSource(int code) = 0;
+    // What the drag in progress carries; every drag source sets it before its drag starts.
+    virtual DragSourceCode dragSourceCode() const = 0;
+    virtual void setDragSource(DragSourceCode code) = 0;
     // The TX picture's drag cursor: the drop cursor while the control under the pointer
     // takes it, the carry cursor otherwise.
     virtual void showTxPictureDragTaken(bool taken) = 0;

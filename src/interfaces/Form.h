@@ -9,6 +9,7 @@
 // CanvasRoom. (FormMain's own accessors of the same names give the shell the concrete
 // controllers.)
 
+#include "interfaces/DragSource.h"
 #include "interfaces/FormControls.h"
 
 #include <QImage>
@@ -49,7 +50,7 @@ public:
     virtual void showInView(QWidget& control) = 0;
     // The picture a thumbnail shows (a strip slot, a recent picture, a browser thumbnail or
     // the mug shot) by its drag-source code; nothing for a code that names none.
-    virtual std::optional<QImage> thumbnailPicture(int code) const = 0;
+    virtual std::optional<QImage> thumbnailPicture(DragSourceCode code) const = 0;
     // The window's one common dialog (open, save, colour, font, printer): what one use
     // leaves in its properties the next use finds, whichever room used it.
     virtual platform::CommonDialog& commonDialog() = 0;

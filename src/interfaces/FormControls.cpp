@@ -18,25 +18,25 @@ platform::PictureBox* FormControls::headerBox(int number) const
     return number >= 4 && number <= 12 ? boxes[number - 4] : nullptr;
 }
 
-platform::ImageBox* FormControls::thumbnailFor(int code) const
+platform::ImageBox* FormControls::thumbnailFor(DragSourceCode code) const
 {
     switch (code) {
-    case 2: return Image2;
-    case 3: return Image3;
-    case 4: return Image4;
-    case 5: return Image5;
-    case 21: return Image21;
-    case 22: return Image22;
-    case 23: return Image23;
-    case 10: return Image7;
-    case browserSlotCode(1): return Image8;
-    case browserSlotCode(2): return Image9;
-    case browserSlotCode(3): return Image10;
-    case browserSlotCode(4): return Image11;
-    case 15: return Image12;
-    case 16: return Image17;
-    case 17: return Image18;
-    case 18: return Image19;
+    case dragStripSlot1: return Image2;
+    case dragStripSlot2: return Image3;
+    case dragStripSlot3: return Image4;
+    case dragStripSlot4: return Image5;
+    case dragStripSlot5: return Image21;
+    case dragStripSlot6: return Image22;
+    case dragStripSlot7: return Image23;
+    case dragMugShot: return Image7;
+    case dragBrowserSlot1: return Image8;
+    case dragBrowserSlot2: return Image9;
+    case dragBrowserSlot3: return Image10;
+    case dragBrowserSlot4: return Image11;
+    case dragRecent1: return Image12;
+    case dragRecent2: return Image17;
+    case dragRecent3: return Image18;
+    case dragRecent4: return Image19;
     default: return nullptr;
     }
 }

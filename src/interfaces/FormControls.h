@@ -31,6 +31,8 @@ class VbTimer;
 
 namespace interfaces {
 
+enum DragSourceCode : int;
+
 struct FormControls {
     // --- menu bar ---------------------------------------------------------------
     QMenu* file = nullptr;              // "File"
@@ -335,7 +337,7 @@ struct FormControls {
     // Header box n (4 to 12); null for any other number.
     platform::PictureBox* headerBox(int number) const;
     // Strip slot, mug shot, browser or recent thumbnail by drag-source code; null for others.
-    platform::ImageBox* thumbnailFor(int code) const;
+    platform::ImageBox* thumbnailFor(DragSourceCode code) const;
     // Quick-directory button n (1 to 8), filter label by code, fit label 70 to 72; null
     // for any other number.
     platform::CommandButton* quickDirButton(int n) const;

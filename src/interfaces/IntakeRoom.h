@@ -2,6 +2,8 @@
 // What other rooms ask of the picture intake (intake::Intake): the browser, picture
 // files, fitting, the adjust panel and the zoom view.
 
+#include "interfaces/DragSource.h"
+
 #include <QPoint>
 #include <QRectF>
 #include <QSize>
@@ -59,7 +61,7 @@ public:
     virtual void closeZoom() = 0;
     // The drag cursor of the browser thumbnail `code` names (11 to 14): the drop cursor
     // while the control under the pointer takes it, the carry cursor otherwise.
-    virtual void showBrowserThumbnailDragTaken(int code, bool taken) = 0;
+    virtual void showBrowserThumbnailDragTaken(DragSourceCode code, bool taken) = 0;
     // The four browser thumbnails' drag cursor while a picture is dragged over the TX
     // screen in Pattern Fill: the cursor the screen shows for the fill (`fillCursor`).
     virtual void showBrowserThumbnailsAsFill(const QPixmap& fillCursor) = 0;

@@ -2,6 +2,8 @@
 // The thumbnail strip's own controls, by their designer names: the window builds them and
 // hands the strip this set; no other room's controls are in it.
 
+#include "interfaces/DragSource.h"
+
 namespace platform {
 class ImageBox;
 class OptionButton;
@@ -32,20 +34,20 @@ struct StripsControls {
     platform::ImageBox* Image24 = nullptr;     // the strip's trash can
 
     // A strip slot or recent picture by its drag-source code; null for any other code.
-    platform::ImageBox* slot(int code) const
+    platform::ImageBox* slot(DragSourceCode code) const
     {
         switch (code) {
-        case 2: return Image2;
-        case 3: return Image3;
-        case 4: return Image4;
-        case 5: return Image5;
-        case 21: return Image21;
-        case 22: return Image22;
-        case 23: return Image23;
-        case 15: return Image12;
-        case 16: return Image17;
-        case 17: return Image18;
-        case 18: return Image19;
+        case dragStripSlot1: return Image2;
+        case dragStripSlot2: return Image3;
+        case dragStripSlot3: return Image4;
+        case dragStripSlot4: return Image5;
+        case dragStripSlot5: return Image21;
+        case dragStripSlot6: return Image22;
+        case dragStripSlot7: return Image23;
+        case dragRecent1: return Image12;
+        case dragRecent2: return Image17;
+        case dragRecent3: return Image18;
+        case dragRecent4: return Image19;
         default: return nullptr;
         }
     }

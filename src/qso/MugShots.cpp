@@ -177,7 +177,7 @@ void Qso::Image7_DragOver(int state)
 void Qso::Image7_DragDrop()
 {
     interfaces::Form& f = form_;
-    const int code = f.canvas().dragSourceCode();
+    const interfaces::DragSourceCode code = f.canvas().dragSourceCode();
     if (code == interfaces::dragTxPicture) {
         mugShotToImage7(f.canvas().txScreenShown());
         return;

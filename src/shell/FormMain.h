@@ -86,7 +86,7 @@ public:
     // The whole of a control in the window's view, as far as the view holds it: a control
     // larger than the view shows from its top-left corner.
     void showInView(QWidget& control) override;
-    std::optional<QImage> thumbnailPicture(int code) const override;
+    std::optional<QImage> thumbnailPicture(interfaces::DragSourceCode code) const override;
     platform::CommonDialog& commonDialog() override { return *CommonDialog1; }
     // Each room's own controls, as the window hands them to it.
     interfaces::StripsControls stripsControls() const;

@@ -318,7 +318,7 @@ void FormMain::connectBrowserHandlers()
             });
     // The thumbnails and the trash can.
     for (int n = 1; n <= interfaces::kBrowserSlots; ++n) {
-        const int code = interfaces::browserSlotCode(n);
+        const interfaces::DragSourceCode code = interfaces::browserSlotCode(n);
         platform::ImageBox* slot = thumbnailFor(code);
         connect(slot, &platform::ImageBox::dragOver, in,
                 [in, code](QWidget*, double, double, int state) { in->browserSlotDragOver(code, state); });

@@ -484,14 +484,16 @@ void FormMain::connectCanvasHandlers()
     // The strip slots, the recent row and the browser's thumbnails: one handler per family,
     // told which slot was pressed by its drag-source code.
     auto* s = strips_.get();
-    for (int code : {2, 3, 4, 5, 21, 22, 23})
+    using namespace interfaces;
+    for (DragSourceCode code : {dragStripSlot1, dragStripSlot2, dragStripSlot3, dragStripSlot4, dragStripSlot5,
+                                dragStripSlot6, dragStripSlot7})
         connect(thumbnailFor(code), &platform::ImageBox::mouseDown, s,
                 [s, code](int b, int, double, double) { s->stripSlotMouseDown(code, b); });
-    for (int code : {15, 16, 17, 18})
+    for (DragSourceCode code : {dragRecent1, dragRecent2, dragRecent3, dragRecent4})
         connect(thumbnailFor(code), &platform::ImageBox::mouseDown, s,
                 [s, code](int b, int, double, double) { s->recentSlotMouseDown(code, b); });
     auto* in = intake_.get();
-    for (int code : {11, 12, 13, 14})
+    for (DragSourceCode code : {dragBrowserSlot1, dragBrowserSlot2, dragBrowserSlot3, dragBrowserSlot4})
         connect(thumbnailFor(code), &platform::ImageBox::mouseDown, in,
                 [in, code](int b, int, double, double) { in->browserSlotMouseDown(code, b); });
 }

@@ -66,7 +66,7 @@ void FormMain::showInView(QWidget& panel)
     scroll_->ensureVisible(place.left(), place.top(), 0, 0);
 }
 
-std::optional<QImage> FormMain::thumbnailPicture(int code) const
+std::optional<QImage> FormMain::thumbnailPicture(interfaces::DragSourceCode code) const
 {
     if (const platform::ImageBox* thumbnail = thumbnailFor(code))
         return thumbnail->Picture();

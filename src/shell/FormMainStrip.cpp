@@ -258,7 +258,7 @@ void FormMain::connectStripHandlers()
     connect(Text5, &platform::TextBox::DblClick, s, [s] { s->stripToPageOne(); });
 
     for (int k = 1; k <= 7; ++k) {
-        const int code = strips::stripSlotCode(k);
+        const interfaces::DragSourceCode code = strips::stripSlotCode(k);
         platform::ImageBox* slot = thumbnailFor(code);
         connect(slot, &platform::ImageBox::dragOver, s,
                 [s, code](QWidget*, double, double, int state) { s->stripSlotDragOver(code, state); });

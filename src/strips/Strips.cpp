@@ -29,17 +29,20 @@ namespace strips {
 
 namespace {
 
-constexpr int kSlotCodes[8] = {0, 2, 3, 4, 5, 21, 22, 23};
+constexpr interfaces::DragSourceCode kSlotCodes[8] = {
+    interfaces::dragNone,       interfaces::dragStripSlot1, interfaces::dragStripSlot2, interfaces::dragStripSlot3,
+    interfaces::dragStripSlot4, interfaces::dragStripSlot5, interfaces::dragStripSlot6, interfaces::dragStripSlot7,
+};
 constexpr int kFavouritePages = 5;
 
 } // namespace
 
-int stripSlotCode(int k)
+interfaces::DragSourceCode stripSlotCode(int k)
 {
-    return k >= 1 && k <= 7 ? kSlotCodes[k] : 0;
+    return k >= 1 && k <= 7 ? kSlotCodes[k] : interfaces::dragNone;
 }
 
-int stripSlotOf(int code)
+int stripSlotOf(interfaces::DragSourceCode code)
 {
     for (int k = 1; k <= 7; ++k)
         if (kSlotCodes[k] == code)
@@ -266,16 +269,16 @@ void Strips::storeFavouritesPage()
 
 // ---------------------------------------------------------------- the slots as drag sources
 
-void Strips::stripSlotMouseDown(int code, int button)
+void Strips::stripSlotMouseDown(interfaces::DragSourceCode code, int button)
 {
     form_.canvas().colourFillOff();
     slotMouseDown(code, button);
 }
 
-void Strips::recentSlotMouseDown(int code, int button) { slotMouseDown(code, button); }
+void Strips::recentSlotMouseDown(interfaces::DragSourceCode code, int button) { slotMouseDown(code, button); }
 
 // An empty slot, or any slot while the picture-adjust panel is open, refuses the press.
-void Strips::slotMouseDown(int code, int button)
+void Strips::slotMouseDown(interfaces::DragSourceCode code, int button)
 {
     platform::ImageBox* slot = c_.slot(code);
     if (!slot || !slot->hasPicture() || form_.intake().adjustPanelOpen()) {
@@ -295,7 +298,7 @@ void Strips::slotMouseDown(int code, int button)
 
 // A picture's drag cursor is its holder's: the strip's own slots and recent row are set
 // here, the TX screen, a browser thumbnail and the mug shot by their rooms.
-bool Strips::showPictureDragTaken(int code, bool taken)
+bool Strips::showPictureDragTaken(interfaces::DragSourceCode code, bool taken)
 {
     if (code == interfaces::dragTxPicture)
         form_.canvas().showTxPictureDragTaken(taken);
@@ -316,7 +319,7 @@ void Strips::iconon() { showPictureDragTaken(form_.canvas().dragSourceCode(), tr
 // fill colour without a code of their own, always get the carry cursor back.
 void Strips::iconoff()
 {
-    const int code = form_.canvas().dragSourceCode();
+    const interfaces::DragSourceCode code = form_.canvas().dragSourceCode();
     if (!showPictureDragTaken(code, false)) {
         if (code == interfaces::dragCallSign)
             form_.qso().showCallSignDragAsText(false);
@@ -334,7 +337,7 @@ void Strips::showStripSlotsAsFill(const QPixmap& fillCursor)
 
 // ---------------------------------------------------------------- the slots as drop targets
 
-void Strips::stripSlotDragOver(int code, int state)
+void Strips::stripSlotDragOver(interfaces::DragSourceCode code, int state)
 {
     if (category() != Category::Favorites || form_.qso().makingHeader())
         return;
@@ -352,7 +355,7 @@ void Strips::stripSlotDragOver(int code, int state)
 
 // In the favourites a picture dragged onto a slot becomes the favourite of that slot and
 // page. A dragged header box is swallowed in every category.
-void Strips::stripSlotDragDrop(int code)
+void Strips::stripSlotDragDrop(interfaces::DragSourceCode code)
 {
     interfaces::Form& form = form_;
     auto& canvas = form.canvas();
@@ -366,7 +369,7 @@ void Strips::stripSlotDragDrop(int code)
     if (category() != Category::Favorites)
         return;
     // The TX picture as it shows, or the picture of another thumbnail.
-    const int source = canvas.dragSourceCode();
+    const interfaces::DragSourceCode source = canvas.dragSourceCode();
     std::optional<QImage> picture;
     if (source == interfaces::dragTxPicture)
         picture = canvas.txScreenShown();
@@ -384,7 +387,7 @@ void Strips::stripSlotDragDrop(int code)
 // A picture file from the desktop, fitted to the TX picture's size by the fit mode. In
 // the favourites it becomes the slot's favourite; in a file category it is only shown
 // until the strip is loaded again, and the slot no longer stands for a file.
-void Strips::stripSlotOLEDragDrop(int code, const QStringList& files)
+void Strips::stripSlotOLEDragDrop(interfaces::DragSourceCode code, const QStringList& files)
 {
     interfaces::Form& form = form_;
     if (files.isEmpty())

@@ -23,10 +23,11 @@ inline constexpr int kFavouritePage[5][7] = {
     {40, 41, 43, 42, 44, 45, 46}, {47, 48, 50, 49, 51, 52, 53},
 };
 
-// The drag-source code of strip slot k (1 to 7, top down): its Image number; 0 for others.
-int stripSlotCode(int k);
+// The drag-source code of strip slot k (1 to 7, top down): its Image number; dragNone for
+// any other k.
+interfaces::DragSourceCode stripSlotCode(int k);
 // The slot position (1 to 7) of a strip slot's code; 0 for other codes.
-int stripSlotOf(int code);
+int stripSlotOf(interfaces::DragSourceCode code);
 
 class Strips : public QObject, public interfaces::StripsRoom {
     Q_OBJECT
@@ -57,8 +58,8 @@ public:
     // Press on strip slot `code` (Image2 to Image5, Image21 to Image23, by their Image
     // number) or on recent picture `code` (15 to 18: Image12, Image17 to Image19): a slot
     // with a picture writes its code; the left button drags it, the right one zooms it.
-    void stripSlotMouseDown(int code, int button);
-    void recentSlotMouseDown(int code, int button);
+    void stripSlotMouseDown(interfaces::DragSourceCode code, int button);
+    void recentSlotMouseDown(interfaces::DragSourceCode code, int button);
     // The cursor of the control that dragSource names: drop taken, or only carried.
     void iconon() override;
     void iconoff() override;
@@ -66,9 +67,9 @@ public:
 
     // Strip slot `code` as a drop target: feedback, a picture dragged inside the window
     // (kept as a favourite), and a file dropped from the desktop.
-    void stripSlotDragOver(int code, int state);
-    void stripSlotDragDrop(int code);
-    void stripSlotOLEDragDrop(int code, const QStringList& files);
+    void stripSlotDragOver(interfaces::DragSourceCode code, int state);
+    void stripSlotDragDrop(interfaces::DragSourceCode code);
+    void stripSlotOLEDragDrop(interfaces::DragSourceCode code, const QStringList& files);
     // The strip's trash can Image24: a slot of a file category dropped on it sends the
     // slot's file to the trash.
     void Image24_DragOver(int state);
@@ -95,10 +96,10 @@ public:
     void showStoredPictures(platform::StepRunner& steps) override;
 
 private:
-    void slotMouseDown(int code, int button);
+    void slotMouseDown(interfaces::DragSourceCode code, int button);
     // The drag cursor of the picture `code` names: drop taken, or only carried; false when
     // the code names no picture.
-    bool showPictureDragTaken(int code, bool taken);
+    bool showPictureDragTaken(interfaces::DragSourceCode code, bool taken);
     void chooseCategory(int page, int maximum, bool countFirst);
     QString categoryFolder(Category category) const;
     interfaces::Form& form_;

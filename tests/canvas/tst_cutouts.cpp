@@ -162,7 +162,7 @@ private slots:
             c.setShapeSize(200);
             f.Combo1->setText(QStringLiteral("Circle"));
             c.Combo1_Click();
-            QCOMPARE(c.dragSourceCode(), int(canvas::dragShapeTool));
+            QCOMPARE(c.dragSourceCode(), canvas::dragShapeTool);
             if (moved)
                 emit f.Picture1->mouseDown(1, 0, 320, 256);
             c.Label30_MouseDown(1, 0, 0, 0);

@@ -261,7 +261,7 @@ private slots:
         f.Text1->setText(QStringLiteral("CQ DX"));
         const QImage under = solid(640, 512, kGreen);
         f.Picture1->setPicture(under);
-        c.setDragSource(5);
+        c.setDragSource(interfaces::dragStripSlot4);
         c.Label32_Click();
         QVERIFY(isOn(f.Label32));
         QCOMPARE(platform::backColor(f.Label38), canvas::kToolOffColor);
@@ -269,7 +269,7 @@ private slots:
         QCOMPARE(f.Label31->caption(), QStringLiteral("Horiz"));
         QVERIFY(f.VScroll3->isHidden());
         QCOMPARE(f.Text1->text(), QStringLiteral("CQ DX"));
-        QCOMPARE(c.dragSourceCode(), int(canvas::dragNone));
+        QCOMPARE(c.dragSourceCode(), canvas::dragNone);
         QCOMPARE(rgb32(f.Image6->Picture()), under);
         // A second click switches it off, in Text mode.
         c.Label32_Click();

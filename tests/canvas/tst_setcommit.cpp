@@ -127,7 +127,7 @@ private slots:
         f.Command47->click();
         QCOMPARE(rgb32(f.Picture1->Picture()), preview);
         QCOMPARE(s.txBuffer(), preview);
-        QCOMPARE(c.dragSourceCode(), int(canvas::dragNone));
+        QCOMPARE(c.dragSourceCode(), canvas::dragNone);
         QCOMPARE(f.Combo1->text(), QStringLiteral("  Things"));
 
         // "4 pics in 1" with a picture in Image6: a 320 x 256 quarter at the element's corner,

@@ -41,7 +41,7 @@ private slots:
             QVERIFY2(screen.pixel(p) == kBlue, qPrintable(QStringLiteral("%1,%2").arg(p.x()).arg(p.y())));
         for (const QPoint p : {QPoint(516, 256), QPoint(524, 256), QPoint(320, 256)})
             QCOMPARE(screen.pixel(p), kWhite);
-        QCOMPARE(c.dragSourceCode(), int(canvas::dragShapeTool));
+        QCOMPARE(c.dragSourceCode(), canvas::dragShapeTool);
         QVERIFY(isOn(f.Command47));
         QVERIFY(f.Option8->value());
         QVERIFY(f.VScroll4->isHidden());
@@ -59,7 +59,7 @@ private slots:
         QCOMPARE(c.elementX(), 300.f);
         QCOMPARE(c.drawnExtent().left, 300 - 200 - 1.5);
         QCOMPARE(c.drawnExtent().bottom, 250 + 200 + 1.5);
-        QCOMPARE(c.dragSourceCode(), int(canvas::dragShapeTool));
+        QCOMPARE(c.dragSourceCode(), canvas::dragShapeTool);
         f.Command12->click();
         QCOMPARE(rgb32(f.Picture1->screenImage()), white);
 

@@ -25,7 +25,7 @@ private slots:
         // An empty slot refuses the press: no code, no drag.
         s.canvas().setDragSource(canvas::dragNone);
         emit form.Image5->mouseDown(1, 0, 5, 5);
-        QCOMPARE(s.canvas().dragSourceCode(), int(canvas::dragNone));
+        QCOMPARE(s.canvas().dragSourceCode(), canvas::dragNone);
         QVERIFY(!DragManager::instance().active());
 
         // A 200 x 400 picture: full height, centred between black bars; its width is
@@ -34,10 +34,10 @@ private slots:
         form.Image2->setPicture(halves(200, 400, kRed, kBlue));
         form.Frame9->show();
         emit form.Image2->mouseDown(1, 0, 5, 5);
-        QCOMPARE(s.canvas().dragSourceCode(), int(canvas::dragNone));
+        QCOMPARE(s.canvas().dragSourceCode(), canvas::dragNone);
         form.Frame9->hide();
         emit form.Image2->mouseDown(1, 0, 5, 5);
-        QCOMPARE(s.canvas().dragSourceCode(), 2);
+        QCOMPARE(s.canvas().dragSourceCode(), interfaces::dragStripSlot1);
         QCOMPARE(s.canvas().overlayWidth(), 240.0);
         DragManager::instance().moveOver(form.Picture1, 100, 120);
         QCOMPARE(DragManager::dragIcon(form.Image2).toImage(), platform::dragIcon(platform::DragIcon::Drop).toImage());
@@ -68,7 +68,7 @@ private slots:
             testsupport::paint(exact, 0, 0, 20 + 20 * i, 20, kGreen);
             recentRow[i]->setPicture(exact);
             emit recentRow[i]->mouseDown(1, 0, 5, 5);
-            QCOMPARE(s.canvas().dragSourceCode(), 15 + i);
+            QCOMPARE(s.canvas().dragSourceCode(), interfaces::recentPictureCode(i + 1));
             dropOnTxScreen(s, 10, 10);
             QCOMPARE(rgb32(form.Picture1->Picture()), exact);
             QCOMPARE(s.txBuffer(), exact);
@@ -126,7 +126,7 @@ private slots:
         // the tool in progress and, for this code, does not turn SET red again.
         c.setDraggedHeaderBox(5);
         emit form.Picture1->mouseDown(2, 0, 50, 50);
-        QCOMPARE(c.dragSourceCode(), int(canvas::dragTxPicture));
+        QCOMPARE(c.dragSourceCode(), canvas::dragTxPicture);
         QCOMPARE(c.draggedHeaderBox(), 0);
         QCOMPARE(DragManager::instance().source(), form.Picture1);
         platform::setBackColor(form.Command47, canvas::kPendingColor);
@@ -145,7 +145,7 @@ private slots:
         form.Text3->setText(QStringLiteral("DL1ABC"));
 
         emit form.Text3->MouseDown(1, 0, 2, 2);
-        QCOMPARE(c.dragSourceCode(), int(canvas::dragCallSign));
+        QCOMPARE(c.dragSourceCode(), canvas::dragCallSign);
         DragManager::instance().moveOver(form.Picture1, 50, 60);
         QCOMPARE(DragManager::dragIcon(form.Text3).toImage(), platform::dragIcon(platform::DragIcon::Text).toImage());
         DragManager::instance().release();
@@ -174,7 +174,7 @@ private slots:
         // Undo gives the text up: the screen is the picture again, the code rests at 8.
         form.Command12->click();
         QCOMPARE(form.Picture1->screenImage(), white);
-        QCOMPARE(c.dragSourceCode(), int(canvas::dragTxPicture));
+        QCOMPARE(c.dragSourceCode(), canvas::dragTxPicture);
         QCOMPARE(platform::backColor(form.Command47), platform::vbButtonFace);
         QCOMPARE(s.txBuffer(), white);
         // Twice is once.
@@ -200,7 +200,7 @@ private slots:
         form.Label56->setCaption(QStringLiteral("G4XYZ"));
         struct Source {
             QWidget* control;
-            int code;
+            interfaces::DragSourceCode code;
             QString text;
             std::function<void()> press;
         };
@@ -232,7 +232,7 @@ private slots:
             c.setDragSource(canvas::dragNone);
             source.press();
             QVERIFY2(!m.active(), qPrintable(source.control->objectName()));
-            QCOMPARE(c.dragSourceCode(), int(canvas::dragNone));
+            QCOMPARE(c.dragSourceCode(), canvas::dragNone);
         }
     }
 
@@ -256,7 +256,7 @@ private slots:
         c.Command12_Click();
         QCOMPARE(rgb32(form.Picture1->Image()), solid(640, 512, kWhite));
         QCOMPARE(platform::backColor(form.Command47), platform::vbButtonFace);
-        QCOMPARE(c.dragSourceCode(), int(canvas::dragCallSign));
+        QCOMPARE(c.dragSourceCode(), canvas::dragCallSign);
         QVERIFY(form.Timer2->enabled());
         QCOMPARE(c.drawnExtent().left, 5.0);
 
@@ -267,7 +267,7 @@ private slots:
         form.VScroll4->show();
         c.setButtonRepeating(true);
         c.Command12_Click();
-        QCOMPARE(c.dragSourceCode(), int(canvas::dragNone));
+        QCOMPARE(c.dragSourceCode(), canvas::dragNone);
         QCOMPARE(form.Combo1->text(), QStringLiteral("  Things"));
         QVERIFY(form.VScroll4->isHidden());
         QVERIFY(!form.Timer2->enabled());
@@ -332,7 +332,7 @@ private slots:
         platform::setBackColor(form.Label17, canvas::kPendingColor);
         form.engine().binding().mmsFillDIB(form.engine().txDib(), 0);
         emit form.Image10->mouseDown(1, 0, 5, 5);
-        QCOMPARE(c.dragSourceCode(), 13);
+        QCOMPARE(c.dragSourceCode(), interfaces::dragBrowserSlot3);
         dropOnTxScreen(s, 150, 150);
         QCOMPARE(rgb32(form.Picture1->Picture()), current);
         QCOMPARE(s.txBuffer(), current);
@@ -411,13 +411,16 @@ private slots:
         for (int row = 0; row < 3; ++row) {
             setUps[row]();
             QList<QWidget*> pictures, swatches;
-            for (int code : {2, 4, 5, 11, 12, 13, 14, 21, 22, 23})
+            using namespace interfaces;
+            for (DragSourceCode code : {dragStripSlot1, dragStripSlot3, dragStripSlot4, dragBrowserSlot1, dragBrowserSlot2,
+                                        dragBrowserSlot3, dragBrowserSlot4, dragStripSlot5, dragStripSlot6,
+                                        dragStripSlot7})
                 pictures << f.thumbnailFor(code);
             for (int n = 1; n <= 12; ++n)
                 swatches << f.swatch(n);
             for (QWidget* w : pictures + swatches)
                 DragManager::setDragIcon(w, QPixmap::fromImage(marker));
-            c.setDragSource(3);
+            c.setDragSource(interfaces::dragStripSlot2);
             m.begin(f.Image3);
             m.moveOver(f.Picture1, 10, 10);
             for (QWidget* w : pictures)
@@ -434,7 +437,7 @@ private slots:
         for (int header : {0, 5}) {
             QWidget* dragged = header ? static_cast<QWidget*>(f.Picture5) : f.Image3;
             DragManager::setDragIcon(f.Image3, QPixmap::fromImage(marker));
-            c.setDragSource(3);
+            c.setDragSource(interfaces::dragStripSlot2);
             c.setDraggedHeaderBox(header);
             m.begin(dragged);
             m.moveOver(f.Picture1, 10, 10);

@@ -30,8 +30,8 @@ inline void writeColours(const QString& folder, int n)
 inline QList<int> shown(shell::FormMain& form)
 {
     QList<int> pictures;
-    for (int code = 11; code <= 14; ++code) {
-        const QImage picture = form.thumbnailFor(code)->Picture();
+    for (int slot = 1; slot <= interfaces::kBrowserSlots; ++slot) {
+        const QImage picture = form.thumbnailFor(interfaces::browserSlotCode(slot))->Picture();
         int found = -1;
         for (int i = 0; !picture.isNull() && i < 10; ++i)
             if (picture.pixel(320, 256) == kColours[i])

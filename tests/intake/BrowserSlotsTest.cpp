@@ -66,8 +66,8 @@ private slots:
         form.text().markFillColourPicked();
 
         // Slot 2, then slot 3: after the first delete, position 2 names p3, not p2.
-        drag(form.Image9, 12, form.Image16, form);
-        drag(form.Image10, 13, form.Image16, form);
+        drag(form.Image9, interfaces::dragBrowserSlot2, form.Image16, form);
+        drag(form.Image10, interfaces::dragBrowserSlot3, form.Image16, form);
         QVERIFY(form.text().fillColourPicked());
         QCOMPARE(files(folder), QStringList({"p0.png", "p3.png", "p4.png", "p5.png"}));
         for (const char* name : {"p1.png", "p2.png"}) {
@@ -82,13 +82,13 @@ private slots:
         f.ui().answerSave(folder + QStringLiteral("/a.png"));
         drag(form.Picture1, canvas::dragTxPicture, form.Image8, form);
         QCOMPARE(form.File1->FileName(), QStringLiteral("a.png")); // nothing was selected: the first file is
-        drag(form.Image11, 14, form.Image16, form);
+        drag(form.Image11, interfaces::dragBrowserSlot4, form.Image16, form);
         QCOMPARE(files(folder), QStringList({"a.png", "p0.png", "p4.png", "p5.png"}));
         QCOMPARE(form.File1->FileName(), QStringLiteral("p0.png")); // the one before position 2
 
         // Deleting from a list of two leaves one and nothing highlighted.
         const QString two = s.page(QStringLiteral("two"), 2);
-        drag(form.Image9, 12, form.Image16, form);
+        drag(form.Image9, interfaces::dragBrowserSlot2, form.Image16, form);
         QCOMPARE(files(two), QStringList({"p0.png"}));
         QCOMPARE(form.File1->ListIndex(), -1);
         QVERIFY(f.ui().messages().isEmpty());
@@ -104,7 +104,9 @@ private slots:
         form.Image2->setPicture(solid(10, 10, kColours[0]));
         form.Image12->setPicture(solid(10, 10, kColours[1]));
         const QPixmap carry = platform::dragIcon(platform::DragIcon::Carry);
-        for (auto [source, code] : {std::pair<QWidget*, int>{form.Picture1, 8}, {form.Image2, 2}, {form.Image12, 15}}) {
+        for (auto [source, code] : {std::pair<QWidget*, interfaces::DragSourceCode>{form.Picture1, interfaces::dragTxPicture},
+                                    {form.Image2, interfaces::dragStripSlot1},
+                                    {form.Image12, interfaces::dragRecent1}}) {
             drag(source, code, form.Image16, form, false);
             QCOMPARE(DragManager::dragIcon(source).toImage(), carry.toImage());
             DragManager::instance().release();
@@ -115,7 +117,7 @@ private slots:
         QFile blocker(f.dataHome() + QStringLiteral("/Trash"));
         QVERIFY(testsupport::writeBytes(blocker.fileName(), {}));
         f.ui().answerMsgBox(platform::vbOK);
-        drag(form.Image8, 11, form.Image16, form);
+        drag(form.Image8, interfaces::dragBrowserSlot1, form.Image16, form);
         QCOMPARE(f.ui().messages(), QStringList({"Cannot Delete this file!"}));
         QVERIFY(QFile::exists(folder + QStringLiteral("/p0.png")));
         QVERIFY(blocker.remove());
@@ -124,7 +126,7 @@ private slots:
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
             in.Label13_Click();
             f.ui().answerMsgBox(platform::vbOK);
-            drag(form.Image9, 12, form.Image16, form);
+            drag(form.Image9, interfaces::dragBrowserSlot2, form.Image16, form);
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             QCOMPARE(f.ui().messages().size(), 2);
             QCOMPARE(files(folder).size(), 4);
@@ -134,7 +136,7 @@ private slots:
         QVERIFY(testsupport::writeBytes(folder + QStringLiteral("/tool.exe"), testsupport::programWithIcons({{{32, kColours[0]}}})));
         in.Label43_Click();
         f.ui().answerMsgBox(platform::vbOK);
-        drag(form.Image8, 11, form.Image16, form);
+        drag(form.Image8, interfaces::dragBrowserSlot1, form.Image16, form);
         QVERIFY(!f.ui().messages().isEmpty());
         QCOMPARE(f.ui().messages().last(), QStringLiteral("Cannot delete icon from ") + folder + QStringLiteral("/tool.exe"));
         QVERIFY(QFile::exists(folder + QStringLiteral("/tool.exe")));
@@ -166,7 +168,7 @@ private slots:
         QCOMPARE(asked.defaultText, QStringLiteral("0Default"));
         const QString jpeg = browser.filePath(QStringLiteral("0Default.jpg"));
         QCOMPARE(testsupport::fileBytes(jpeg), testsupport::jpegAt(QImage(dropped), 65));
-        QCOMPARE(form.canvas().dragSourceCode(), 0);
+        QCOMPARE(form.canvas().dragSourceCode(), interfaces::dragNone);
         // The folder's first page is shown again, the new file in it, and the list is
         // selected from its first file on: " >>>> Next 4" goes on from there.
         QCOMPARE(form.File1->ListIndex(), 0);
@@ -244,18 +246,18 @@ private slots:
         auto& canvas = form.canvas();
         QTemporaryDir dir;
         form.File1->setPath(dir.path());
-        for (int code = 11; code <= 14; ++code)
-            form.thumbnailFor(code)->setPicture(solid(64, 48, kColours[code - 11]));
+        for (int slot = 1; slot <= interfaces::kBrowserSlots; ++slot)
+            form.thumbnailFor(interfaces::browserSlotCode(slot))->setPicture(solid(64, 48, kColours[slot - 1]));
 
         // Slots 3 and 4 lie under the adjust panel; 1 and 2 still drag.
         form.Frame9->show();
         emit form.Image10->mouseDown(1, 0, 1, 1);
         QVERIFY(!DragManager::instance().active());
-        QCOMPARE(canvas.dragSourceCode(), 0);
+        QCOMPARE(canvas.dragSourceCode(), interfaces::dragNone);
         canvas.setOverlayWidth(0);
         emit form.Image9->mouseDown(1, 0, 1, 1);
         QCOMPARE(DragManager::instance().source(), form.Image9);
-        QCOMPARE(canvas.dragSourceCode(), 12);
+        QCOMPARE(canvas.dragSourceCode(), interfaces::dragBrowserSlot2);
         QCOMPARE(canvas.overlayWidth(), 240.0);
         // Slot 2 onto slot 3: nothing is saved.
         DragManager::instance().moveOver(form.Image10, 3, 3);
@@ -272,7 +274,7 @@ private slots:
 
         // A recent picture is taken on the lists only: on a thumbnail the no-drop cursor, nothing saved.
         form.Image12->setPicture(solid(10, 10, kColours[5]));
-        drag(form.Image12, 15, form.Image8, form, false);
+        drag(form.Image12, interfaces::dragRecent1, form.Image8, form, false);
         QCOMPARE(DragManager::dragIcon(form.Image12).toImage(), platform::dragIcon(platform::DragIcon::Carry).toImage());
         DragManager::instance().release();
         QVERIFY(f.ui().calls(UiCall::SaveFile).isEmpty());

@@ -13,6 +13,7 @@
 #include "platform/runtime/AppFolder.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/StepRunner.h"
+#include "platform/runtime/Vb.h"
 #include "platform/services/Engine.h"
 #include "platform/services/Picbuf.h"
 #include "platform/services/ScriptedUi.h"
@@ -194,6 +195,12 @@ private slots:
             platform::setBackColor(l, Off);
         in.imagecorrectaspect();
         QCOMPARE(pixels(form.Picture2->Image(), {{320, 256}, {639, 511}}), (QList<QRgb>{0xFFFF00FF, 0xFFFF00FF}));
+        // The fits draw on the overlay buffer the canvas lends, and the canvas takes its
+        // persistent layer back after each, also after a fit that fails (nothing to fit).
+        form.Picture2->setAutoRedraw(true);
+        in.setFitSource(QImage());
+        QVERIFY_THROWS_EXCEPTION(platform::VbError, in.imagecorrectaspect());
+        QVERIFY(!form.Picture2->AutoRedraw());
 
         // A mode click shows the same page again in the new mode, on every page: the short
         // last one, and the full last page of a filtered list, after which " >>>> Next 4"
@@ -231,11 +238,11 @@ private slots:
         // A 3:4 thumbnail dropped on the TX screen: full height between black bars.
         form.Image8->setPicture(solid(480, 640, R));
         form.Picture1->setPicture(solid(640, 512, 0xFFFFFFFF));
-        form.canvas().setDragSource(11);
+        form.canvas().setDragSource(interfaces::dragBrowserSlot1);
         in.picturecorrectaspect();
         QCOMPARE(pixels(form.Picture1->Picture(), {{122, 256}, {123, 256}, {517, 256}, {518, 256}}), (QList<QRgb>{K, R, R, K}));
         // A code that names no thumbnail fits the picture held before again.
-        form.canvas().setDragSource(0);
+        form.canvas().setDragSource(interfaces::dragNone);
         form.Picture1->setPicture(solid(640, 512, 0xFFFFFFFF));
         in.picturecorrectaspect();
         QCOMPARE(form.Picture1->Picture().pixel(123, 0), R);
@@ -401,7 +408,7 @@ private slots:
         form.File1->setPath(dir.path());
         form.Picture1->setPicture(solid(640, 512, 0xFF0000FF));
         const QPixmap carry = DragManager::dragIcon(form.Picture1);
-        const auto dragOver = [&](QWidget* source, int code, QWidget* target) { testsupport::drag(source, code, target, form, false); };
+        const auto dragOver = [&](QWidget* source, interfaces::DragSourceCode code, QWidget* target) { testsupport::drag(source, code, target, form, false); };
 
         // The TX picture dropped on the file list is saved in the browser's folder.
         dragOver(form.Picture1, canvas::dragTxPicture, form.File1);
@@ -426,7 +433,7 @@ private slots:
         drags.release();
         form.Image8->setPicture(solid(64, 48, 0xFF00FF00));
         form.Image8->setDragIcon(QPixmap());
-        dragOver(form.Image8, 11, form.Drive1);
+        dragOver(form.Image8, interfaces::dragBrowserSlot1, form.Drive1);
         QVERIFY(DragManager::dragIcon(form.Image8).isNull());
         drags.release();
         QCOMPARE(drops(f.ui()), 2);
@@ -498,7 +505,7 @@ private slots:
         QFile::remove(dir.filePath(QStringLiteral("p0.png")));
         form.File1->Refresh();
 
-        testsupport::drag(form.Image9, 12, form.Picture1, form);
+        testsupport::drag(form.Image9, interfaces::dragBrowserSlot2, form.Picture1, form);
         QVERIFY(f.ui().calls(platform::UiCall::OpenFile).isEmpty());
         QVERIFY(form.formCropLoaded());
         QCOMPARE(form.formCrop().Picture1->Picture().pixel(320, 256), kColours[1]);

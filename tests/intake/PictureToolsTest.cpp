@@ -77,7 +77,8 @@ private slots:
         f.Command22->click();
         const QImage element = f.Picture3->Picture();
 
-        for (const auto& [code, left, right] : {std::tuple{2, kRed, kBlue}, std::tuple{15, kGreen, kBlack}}) {
+        for (const auto& [code, left, right] :
+             {std::tuple{interfaces::dragStripSlot1, kRed, kBlue}, std::tuple{interfaces::dragRecent1, kGreen, kBlack}}) {
             c.setDragSource(code);
             f.intake().ShowZoom();
             QVERIFY(f.Picture21->isVisibleTo(&f));
@@ -87,7 +88,7 @@ private slots:
         QCOMPARE(f.Picture3->Picture(), element);
 
         // A code that names no thumbnail shows the last zoom again.
-        c.setDragSource(8);
+        c.setDragSource(interfaces::dragTxPicture);
         f.intake().ShowZoom();
         QCOMPARE(rgb32(f.Picture21->Image()).pixel(600, 400), kBlack);
 
@@ -112,7 +113,7 @@ private slots:
         f.Picture3->setPicture(work);
         f.Image13->setPicture(solid(8, 8, kBlue));
         c.setElementAngle(30);
-        c.setDragSource(12);
+        c.setDragSource(interfaces::dragBrowserSlot2);
         for (bool text : {false, true}) {
             clipboard().clear();
             if (text)
@@ -142,7 +143,7 @@ private slots:
         f.Image6->setPicture(tx);
         f.Option7->setValue(true);
         c.setOverlayWidth(240);
-        c.setDragSource(12);
+        c.setDragSource(interfaces::dragBrowserSlot2);
         const QImage pasted = halves(100, 80, kRed, kGreen);
         clipboard().setImage(pasted);
         f.Command22->click();

@@ -143,7 +143,7 @@ private slots:
         form.Option1->setValue(true);
         form.Text3->setFocus();
         QTest::mousePress(form.Text3->viewport(), Qt::LeftButton);
-        QCOMPARE(form.canvas().dragSourceCode(), int(canvas::dragCallSign));
+        QCOMPARE(form.canvas().dragSourceCode(), canvas::dragCallSign);
         DragManager::instance().moveOver(form.Text3, 5, 5);
         DragManager::instance().release();
         QCOMPARE(form.Text3->text(), QString());
@@ -256,7 +256,7 @@ private slots:
         QCOMPARE(form.Image7->Picture(), form.Picture1->Image());
         // A strip slot's picture; the mug shot on itself changes nothing.
         form.Image4->setPicture(solid(65, 52, 0xFF00FF00));
-        drag(form.Image4, 4, form.Image7, form);
+        drag(form.Image4, interfaces::dragStripSlot3, form.Image7, form);
         QCOMPARE(centre(form.Image7->Picture()), 0xFF00FF00u);
         drag(form.Image7, canvas::dragMugShot, form.Image7, form);
         QCOMPARE(centre(form.Image7->Picture()), 0xFF00FF00u);

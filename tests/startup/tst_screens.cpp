@@ -15,6 +15,7 @@
 
 #include "StartupFiles.h"
 #include "intake/FormCrop.h"
+#include "strips/Strips.h"
 #include "platform/services/ScriptedUi.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/ImageBox.h"
@@ -189,8 +190,8 @@ private slots:
         QList<QWidget*> used = {form.SSTab1,    form.Command20, form.Label70,   form.Label71,   form.Label72,
                                 form.Picture15, form.Picture16, form.Picture17, form.Command47, form.Command31,
                                 form.Command12, form.Command13, form.HScroll2,  form.Text5};
-        for (int code : {2, 3, 4, 5, 21, 22, 23})
-            used << form.thumbnailFor(code);
+        for (int k = 1; k <= 7; ++k)
+            used << form.thumbnailFor(strips::stripSlotCode(k));
         for (QWidget* w : used)
             QVERIFY2(!browser.intersects(inContent(w, content)), qPrintable(w->objectName() + " is covered"));
 

@@ -104,7 +104,7 @@ private slots:
         QCOMPARE(strips.storedPicture(21).pixel(0, 0), colourOf(21));
 
         // The cursor: drop over another slot, no drop over the slot itself, back on leaving.
-        drag(form.Image2, 2, form.Image3, form, false);
+        drag(form.Image2, interfaces::dragStripSlot1, form.Image3, form, false);
         QVERIFY(carries(form.Image2, platform::DragIcon::Drop));
         DragManager::instance().moveOver(form.Image2, 5, 5);
         QVERIFY(carries(form.Image2, platform::DragIcon::Carry));
@@ -116,10 +116,10 @@ private slots:
         // Nothing is taken: its own code, a call sign, a header box dragged after a slot, a
         // drop while a header is made, a drop outside the favourites.
         const QList<int> before = strip(form);
-        drag(form.Image3, 3, form.Image3, form);
+        drag(form.Image3, interfaces::dragStripSlot2, form.Image3, form);
         drag(form.Text3, canvas::dragCallSign, form.Image3, form);
         canvas.setDraggedHeaderBox(5);
-        drag(form.Picture5, 2, form.Image3, form);
+        drag(form.Picture5, interfaces::dragStripSlot1, form.Image3, form);
         form.makeheader16->setChecked(true);
         DragManager::setDragIcon(form.Picture1, platform::dragIcon(platform::DragIcon::Carry));
         drag(form.Picture1, canvas::dragTxPicture, form.Image3, form, false);
@@ -155,7 +155,7 @@ private slots:
         form.HScroll2->setValue(2);
         form.Image21->setPicture(QImage());
         form.Image12->setPicture(solid(8, 8, colourOf(33)));
-        drag(form.Image12, 15, form.Image5, form);
+        drag(form.Image12, interfaces::dragRecent1, form.Image5, form);
         QCOMPARE(strips.storedPicture(10).pixel(0, 0), colourOf(33));
         QVERIFY(strips.storedPicture(12).isNull());
         QCOMPARE(strip(form), QList<int>({8, 9, 11, 33, 0, 13, 14}));
@@ -183,7 +183,7 @@ private slots:
         QCOMPARE(strip(form), QList<int>({10, 9, 8, 7, 6, 5, 4}));
 
         // The newest to the trash: each older one moves up a slot.
-        drag(form.Image2, 2, form.Image24, form);
+        drag(form.Image2, interfaces::dragStripSlot1, form.Image24, form);
         QCOMPARE(strip(form), QList<int>({9, 8, 7, 6, 5, 4, 3}));
         QVERIFY(QFile::exists(trash.filesPath(QStringLiteral("240101000010.jpg"))));
         QVERIFY(QFile::exists(trash.infoPath(QStringLiteral("240101000010.jpg"))));
@@ -193,7 +193,7 @@ private slots:
         for (int n = 0; n < 9; ++n)
             QVERIFY(solid(4, 4, colourOf(40)).save(other.filePath(QStringLiteral("%1.png").arg(n))));
         form.File2->setPath(other.path());
-        drag(form.Image5, 5, form.Image24, form);
+        drag(form.Image5, interfaces::dragStripSlot4, form.Image24, form);
         QCOMPARE(QDir(other.path()).entryList(QDir::Files).size(), 9);
         QVERIFY(!QFile::exists(sent + QStringLiteral("/240101000006.jpg")));
         QCOMPARE(strip(form), QList<int>({9, 8, 7, 5, 4, 3, 2}));
@@ -203,15 +203,15 @@ private slots:
         QVERIFY(solid(64, 48, colourOf(41)).save(desktop.filePath(QStringLiteral("d.png"))));
         emit form.Image3->oleDragDrop({desktop.filePath(QStringLiteral("d.png"))}, 1, 0, 3, 3);
         QCOMPARE(strip(form).at(1), 41);
-        drag(form.Image3, 3, form.Image24, form);
+        drag(form.Image3, interfaces::dragStripSlot2, form.Image24, form);
         // Nor do the TX picture, a recent picture or a browser thumbnail.
         form.Image12->setPicture(solid(8, 8, colourOf(42)));
         form.Image8->setPicture(solid(8, 8, colourOf(43)));
         drag(form.Picture1, canvas::dragTxPicture, form.Image24, form, false);
         QVERIFY(carries(form.Picture1, platform::DragIcon::Carry));
         DragManager::instance().release();
-        drag(form.Image12, 15, form.Image24, form);
-        drag(form.Image8, 11, form.Image24, form);
+        drag(form.Image12, interfaces::dragRecent1, form.Image24, form);
+        drag(form.Image8, interfaces::dragBrowserSlot1, form.Image24, form);
         QCOMPARE(QDir(sent).entryList(QDir::Files).size(), 8);
         QVERIFY(f.ui().messages().isEmpty());
 
@@ -253,7 +253,7 @@ private slots:
         // Two newer frames: the slots still stand for what they show until the next load.
         QVERIFY(solid(32, 24, colourOf(10)).save(frame(10), "PNG"));
         QVERIFY(solid(32, 24, colourOf(11)).save(frame(11), "PNG"));
-        drag(form.Image4, 4, form.Image24, form);
+        drag(form.Image4, interfaces::dragStripSlot3, form.Image24, form);
         QVERIFY(!QFile::exists(frame(7)));
         QVERIFY(QFile::exists(frame(9)));
         QCOMPARE(strip(form), QList<int>({11, 10, 9, 8, 0, 5, 4}));
@@ -272,7 +272,7 @@ private slots:
         QCOMPARE(strip(form), QList<int>({0, 0, 0, 0, 0, 0, 0}));
         QCOMPARE(form.intake().dialogFolderPath(), QStringLiteral("/elsewhere"));
         form.Image2->setPicture(solid(4, 4, colourOf(1)));
-        drag(form.Image2, 2, form.Image24, form);
+        drag(form.Image2, interfaces::dragStripSlot1, form.Image24, form);
         QCOMPARE(QDir(camera).entryList(QDir::Files).size(), 10);
     }
 
@@ -318,13 +318,21 @@ private slots:
         QPixmap marker(4, 4);
         marker.fill(Qt::magenta);
         QList<QWidget*> controls{form.Picture1, form.Text3, form.Label56};
-        for (int code : {2, 3, 4, 5, 10, 11, 12, 13, 14, 15, 16, 17, 18, 21, 22, 23})
+        using namespace interfaces;
+        for (DragSourceCode code : {dragStripSlot1, dragStripSlot2, dragStripSlot3, dragStripSlot4, dragMugShot,
+                                    dragBrowserSlot1, dragBrowserSlot2, dragBrowserSlot3, dragBrowserSlot4,
+                                    dragRecent1, dragRecent2, dragRecent3, dragRecent4, dragStripSlot5,
+                                    dragStripSlot6, dragStripSlot7})
             controls << form.thumbnailFor(code);
         for (int n = 1; n <= 12; ++n)
             controls << form.swatch(n);
-        for (int code = 0; code <= 99; ++code) {
-            QWidget* picture = code == 8 ? static_cast<QWidget*>(form.Picture1) : form.thumbnailFor(code);
-            QWidget* text = code == 19 ? static_cast<QWidget*>(form.Text3) : code == 20 ? form.Label56 : nullptr;
+        // Every number a code could hold, those that name no source among them.
+        for (int number = 0; number <= 99; ++number) {
+            const DragSourceCode code = DragSourceCode(number);
+            QWidget* picture = code == dragTxPicture ? static_cast<QWidget*>(form.Picture1) : form.thumbnailFor(code);
+            QWidget* text = code == dragCallSign ? static_cast<QWidget*>(form.Text3)
+                            : code == dragFskIdText ? form.Label56
+                                                    : nullptr;
             form.canvas().setDragSource(code);
             for (QWidget* w : controls)
                 DragManager::setDragIcon(w, marker);

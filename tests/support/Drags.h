@@ -8,7 +8,7 @@
 
 namespace testsupport {
 
-inline void drag(QWidget* source, int code, QWidget* target, shell::FormMain& form, bool release = true)
+inline void drag(QWidget* source, interfaces::DragSourceCode code, QWidget* target, shell::FormMain& form, bool release = true)
 {
     form.canvas().setDragSource(code);
     platform::DragManager::instance().begin(source);

@@ -184,7 +184,7 @@ private slots:
         f.Picture1->setPicture(solid(640, 512, kBlack));
         f.Combo1->setText(QStringLiteral("Circle"));
         c.Combo1_Click();
-        QCOMPARE(c.dragSourceCode(), int(canvas::dragShapeTool));
+        QCOMPARE(c.dragSourceCode(), canvas::dragShapeTool);
         const float x = c.elementX(), y = c.elementY();
         press(s, 3, kLeft);
         press(s, 6, kLeft);
