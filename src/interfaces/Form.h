@@ -10,7 +10,6 @@
 // controllers.)
 
 #include "interfaces/DragSource.h"
-#include "interfaces/FormControls.h"
 
 #include <QImage>
 
@@ -35,7 +34,7 @@ class StripsRoom;
 class QsoRoom;
 class ShellRoom;
 
-class Form : public FormControls {
+class Form {
 public:
     // The window itself (shown, hidden, parent of dialogs) and its dialogs.
     virtual QWidget& widget() = 0;

@@ -6,6 +6,7 @@
 // names, give the shell the concrete controllers.
 
 #include "interfaces/Form.h"
+#include "interfaces/FormControls.h"
 #include "interfaces/CanvasControls.h"
 #include "interfaces/EngineControls.h"
 #include "interfaces/IntakeControls.h"
@@ -36,7 +37,7 @@ class Shell;
 class FormSetup;
 class Form2;
 
-class FormMain : public QMainWindow, public interfaces::Form {
+class FormMain : public QMainWindow, public interfaces::Form, public interfaces::FormControls {
     Q_OBJECT
 public:
     explicit FormMain(platform::Ui& ui, QWidget* parent = nullptr);
