@@ -25,29 +25,21 @@ namespace {
 void switchOff(QWidget* label) { platform::setBackColor(label, kToolOffColor); }
 
 constexpr int kDrawThickness = 3; // the pen width Draw mode starts with
-constexpr int kHighlightedDrawMode = 14; // merge pen not
-constexpr int kHighlightedFill = 2;      // horizontal lines
-constexpr int kPlainDrawMode = 13;       // copy pen
-constexpr int kPlainFill = 1;            // transparent
 
 } // namespace
 
-void TxCanvas::highlightFrame(platform::ShapeControl* current)
-{
-    for (platform::ShapeControl* shape : {form_.Shape1, form_.Shape2, form_.Shape3}) {
-        const bool lit = shape == current;
-        shape->setDrawMode(lit ? kHighlightedDrawMode : kPlainDrawMode);
-        shape->setFillStyle(lit ? kHighlightedFill : kPlainFill);
-    }
-}
-
-void TxCanvas::modeColours(platform::OptionButton* current)
+void TxCanvas::showModeCurrent(EditingMode mode)
 {
     interfaces::Form& f = form_;
+    const bool overlayModes = mode == EditingMode::Overlays || mode == EditingMode::PicInPic;
+    showFrameCurrent(f.Shape1, mode == EditingMode::Draw);
+    showFrameCurrent(f.Shape3, overlayModes);
     platform::setBackColor(f.Text6, platform::vbBlack);
-    for (platform::OptionButton* option : {f.Option8, f.Option7, f.Option6})
-        platform::setBackColor(option, option == current ? kModeOnColor : kToolOffColor);
-    f.text().showTextModeCurrent(current == f.Option1);
+    const std::pair<platform::OptionButton*, EditingMode> buttons[] = {
+        {f.Option8, EditingMode::Draw}, {f.Option7, EditingMode::PicInPic}, {f.Option6, EditingMode::Overlays}};
+    for (const auto& [option, itsMode] : buttons)
+        platform::setBackColor(option, itsMode == mode ? kModeOnColor : kToolOffColor);
+    f.text().showTextModeCurrent(mode == EditingMode::Text);
 }
 
 void TxCanvas::chooseDrawMode() { select(form_.Option8); }
@@ -103,8 +95,7 @@ void TxCanvas::Option6_Click()
         switchOff(f.Label29);
         f.text().setDrawingColour(savedColor);
     }
-    highlightFrame(f.Shape3);
-    modeColours(f.Option6);
+    showModeCurrent(EditingMode::Overlays);
     endCurrentTool();
     f.Option8->setValue(false);
     f.text().leaveTextMode();
@@ -126,8 +117,7 @@ void TxCanvas::Option7_Click()
         f.text().setDrawingColour(savedColor);
     }
     f.Picture2->setPicture(f.Picture1->Picture());
-    highlightFrame(f.Shape3);
-    modeColours(f.Option7);
+    showModeCurrent(EditingMode::PicInPic);
     endCurrentTool();
     f.text().leaveTextMode();
     f.Option8->setValue(false);
@@ -157,8 +147,7 @@ void TxCanvas::Option8_Click()
     f.HScroll1->setValue(kDrawThickness);
     f.Text6->setText(platform::Str(f.HScroll1->value()));
     HScroll1_Change();
-    highlightFrame(f.Shape1);
-    modeColours(f.Option8);
+    showModeCurrent(EditingMode::Draw);
     if (f.Option8->value()) {
         text.leaveTextMode();
         leaveOverlayModes();
@@ -257,7 +246,7 @@ void TxCanvas::Label38_Click()
     auto& text = f.text();
     platform::PictureBox* tx = f.Picture1;
     // A fill takes the plain text colour: a striped or graduated text waiting is dropped.
-    if (f.Combo3->text() != QLatin1String("Normal Text")) {
+    if (text.textType() != interfaces::TextRoom::TextType::Normal) {
         tx->Cls();
         text.dropStyledText();
     }

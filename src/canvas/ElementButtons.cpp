@@ -32,8 +32,11 @@ constexpr double kSmoothOnBelow = 460;       // reduced under this, a ticked "Sm
 constexpr double kMinFontSize = 2;
 constexpr qint64 kRedrawDelay = 250;         // ms from Timer2's tick to the finishing redraw
 
-const QString kStriped = QStringLiteral("Striped Text");
-const QString kGraduated = QStringLiteral("Graduated Text");
+// The text types whose print the styled drawing covers.
+bool stripedOrGraduated(interfaces::TextRoom::TextType type)
+{
+    return type == interfaces::TextRoom::TextType::Striped || type == interfaces::TextRoom::TextType::Graduated;
+}
 
 bool isIdle(const QWidget* set) { return platform::backColor(set) == platform::vbButtonFace; }
 
@@ -176,7 +179,7 @@ void TxCanvas::textStep(bool enlarge)
     text.setTextLineStep(enlarge ? step + 2 + n / 40 : step - 2 - n / 40);
     repeatAction_ = 1;
     f.Timer2->setEnabled(false);
-    if (f.Combo3->text() == kStriped || f.Combo3->text() == kGraduated) {
+    if (stripedOrGraduated(text.textType())) {
         tx->setAutoRedraw(true);
         steps.step(QStringLiteral("clean picture"), [&] { tx->setPicture(f.Image6->Picture()); });
         tx->setAutoRedraw(false);
@@ -218,11 +221,11 @@ void TxCanvas::Timer2_Timer()
     redrawWaiting_ = false;
     auto& text = f.text();
     platform::StepRunner steps(QStringLiteral("Timer2_Timer"));
-    if (f.Combo3->text() == kStriped || f.Combo3->text() == kGraduated) {
+    if (stripedOrGraduated(text.textType())) {
         steps.step(QStringLiteral("drawStyledText"), [&] { text.drawStyledText(); });
     } else {
         steps.step(QStringLiteral("Check17_Click"), [&] { text.Check17_Click(); });
-        if (f.Check17->value() == 0 && f.Check15->value() == 1)
+        if (text.textShadow() == 0 && text.textOutline() == 1)
             steps.step(QStringLiteral("Check15_Click"), [&] { text.Check15_Click(); });
     }
     f.Timer2->setEnabled(false);

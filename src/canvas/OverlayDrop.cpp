@@ -11,6 +11,7 @@
 #include "interfaces/Form.h"
 #include "interfaces/IntakeRoom.h"
 #include "interfaces/QsoRoom.h"
+#include "interfaces/StripsRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/drawing/Rotate.h"
 #include "platform/runtime/StepRunner.h"
@@ -98,8 +99,8 @@ void TxCanvas::overlayDrop(double x, double y)
         return;
     }
     // Any other code keeps the picture Image6 already holds.
-    if (platform::ImageBox* source = f.thumbnailFor(dragSource))
-        f.Image6->setPicture(source->Picture());
+    if (const std::optional<QImage> picture = f.thumbnailPicture(dragSource))
+        f.Image6->setPicture(*picture);
 
     if (f.Check19->value() != 0 || f.Check18->value() != 0) {
         if (overlays && transparentOn_ == 1)
@@ -153,7 +154,9 @@ void TxCanvas::centredElement()
     work->setAutoRedraw(true);
     if (!(rotateFlags_ & kSmoothBit))
         rotateFlags_ += kSmoothBit;
-    if (f.Option11->value() || f.Option10->value()) {
+    const interfaces::StripsRoom::Category category = f.strips().category();
+    if (category == interfaces::StripsRoom::Category::RxPictures
+        || category == interfaces::StripsRoom::Category::Camera) {
         work->setBoxSize(688, 556);
         steps.step(QStringLiteral("work buffer"), [&] {
             work->PaintPicture(f.Image6->Picture(), 0, 0, kTxWidth, kTxHeight);

@@ -7,6 +7,7 @@
 #include "canvas/TxCanvas.h"
 
 #include "interfaces/Form.h"
+#include "interfaces/IntakeRoom.h"
 #include "interfaces/TextRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/drawing/Gdi.h"
@@ -44,7 +45,7 @@ inline platform::gdi::Colour colourAt(const QImage& layer, int x, int y)
 // what the operator typed.
 void TxCanvas::endVerticalText()
 {
-    if (isOn(form_.Label31))
+    if (form_.text().verticalText())
         form_.text().horizontalText();
 }
 
@@ -127,10 +128,12 @@ void TxCanvas::blendpicture()
     try {
         if (f.Option6->value() || f.Option7->value()) {
             before->setAutoRedraw(true);
-            f.Picture13->setPicture(tx->Picture());
+            // The picture from before the commit; a refit without a thumbnail fits it too.
+            const QImage previous = tx->Picture();
+            f.intake().setPictureToRefit(previous);
             Command47_Click();
             tx->setAutoRedraw(true);
-            before->setPicture(f.Picture13->Picture());
+            before->setPicture(previous);
 
             const double s = overlayScale;
             const int top = platform::CLng(textY - kBlendMargin * s);

@@ -35,8 +35,6 @@ constexpr float kOffCanvas = 1000;
 constexpr quint32 kTakenBack = 0;    // OOPS!! after a take-back: a second press brings it back
 constexpr quint32 kCanTakeBack = platform::vbWhite;
 
-const QString kNormalText = QStringLiteral("Normal Text");
-const QString kGraduatedText = QStringLiteral("Graduated Text");
 const QString kResting = QStringLiteral("  Things");
 
 } // namespace
@@ -273,7 +271,7 @@ void TxCanvas::commitText(platform::StepRunner& steps, bool sending)
     interfaces::Form& f = form_;
     platform::PictureBox* tx = f.Picture1;
     auto& text = f.text();
-    if (f.Combo3->text() == kGraduatedText && text.textRotation() != 0) {
+    if (text.textType() == interfaces::TextRoom::TextType::Graduated && text.textRotation() != 0) {
         f.ui().msgBox(QStringLiteral("Does not work correctly with rotated texts. Will exit without change."),
                       platform::vbOKOnly);
         f.text().focusTextBox();
@@ -288,7 +286,7 @@ void TxCanvas::commitText(platform::StepRunner& steps, bool sending)
     tx->setCurrentX(textX);
     tx->setCurrentY(textY);
     commitDrawn(steps, [&] {
-        if (f.Combo3->text() == kNormalText) {
+        if (text.textType() == interfaces::TextRoom::TextType::Normal) {
             steps.step(QStringLiteral("drawText"), [&] { text.drawText(); });
             steps.step(QStringLiteral("Check17_Click"), [&] { text.Check17_Click(); });
             steps.step(QStringLiteral("Check15_Click"), [&] { text.Check15_Click(); });
@@ -304,7 +302,7 @@ void TxCanvas::commitText(platform::StepRunner& steps, bool sending)
             f.Image14->setPicture(tx->Image());
         f.Image13->setPicture(tx->Picture());
     }
-    text.setTextToDraw(f.Text1->text());
+    text.resetTextToDraw();
     text.setTextRotation(0);
     steps.step(QStringLiteral("colour back"), [&] {
         tx->setForeColor(platform::gdi::Colour(platform::CLng(platform::Val(savedColour))));

@@ -8,6 +8,7 @@
 #include "interfaces/Form.h"
 #include "interfaces/IntakeRoom.h"
 #include "interfaces/QsoRoom.h"
+#include "interfaces/ShellRoom.h"
 #include "interfaces/TextRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/drawing/Gdi.h"
@@ -120,7 +121,7 @@ void TxCanvas::wholePicturePass(const QString& item)
     if (item == QLatin1String("User Color")) {
         // A cancelled colour dialog skips the fill only: the picture is still committed.
         steps.step(item, [&] {
-            platform::CommonDialog& dialog = *f.CommonDialog1;
+            platform::CommonDialog& dialog = f.commonDialog();
             dialog.CancelError = true;
             try {
                 dialog.ShowColor();
@@ -131,7 +132,7 @@ void TxCanvas::wholePicturePass(const QString& item)
         });
     }
     if (item == QLatin1String("Test Patern"))
-        steps.step(item, [&] { tx->PaintPicture(f.Image1->Picture(), 0, 0, kTxWidth, kTxHeight); });
+        steps.step(item, [&] { tx->PaintPicture(f.shell().splashPicture(), 0, 0, kTxWidth, kTxHeight); });
     thingCommitTail();
 }
 
@@ -159,7 +160,7 @@ void TxCanvas::globe()
     platform::PictureBox* source = f.Picture2;
     platform::PictureBox* work = f.Picture3;
     platform::StepRunner steps(QStringLiteral("Globe"));
-    f.Picture13->setPicture(tx->Image());
+    f.intake().setPictureToRefit(tx->Image());
     f.setMousePointer(kHourglass);
     source->setAutoRedraw(true);
     work->setAutoRedraw(true);

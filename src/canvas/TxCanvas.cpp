@@ -23,9 +23,6 @@
 
 #include <QAction>
 #include <QGroupBox>
-#include <QMouseEvent>
-#include <QTabBar>
-#include <QTabWidget>
 
 namespace canvas {
 
@@ -168,7 +165,7 @@ void TxCanvas::endCurrentTool()
         }
         tx->Cls();
         markNothingPending();
-        f.text().setTextToDraw(f.Text1->text());
+        f.text().resetTextToDraw();
         if (f.Check18->value() == 1 && f.Option7->value())
             tx->setPicture(f.Picture2->Picture());
     });
@@ -246,6 +243,19 @@ bool TxCanvas::colourFillOn() const { return isOn(form_.Label38); }
 bool TxCanvas::fixColourOn() const { return isOn(form_.Label29); }
 bool TxCanvas::overlayingRxOnTx() const { return isOn(form_.Label34); }
 
+void TxCanvas::drawOnOverlayBuffer(const std::function<void(platform::PictureBox& buffer)>& draw)
+{
+    platform::PictureBox* overlay = form_.Picture2;
+    overlay->setAutoRedraw(true);
+    try {
+        draw(*overlay);
+    } catch (...) {
+        overlay->setAutoRedraw(false);
+        throw;
+    }
+    overlay->setAutoRedraw(false);
+}
+
 QRect TxCanvas::txScreenIn(const QWidget& area) const
 {
     return QRect(form_.Picture1->mapTo(&area, QPoint(0, 0)), form_.Picture1->size());
@@ -306,27 +316,6 @@ void TxCanvas::drawElement(int addend)
         flags |= platform::RotateSmooth;
     platform::rotatePicture(f.Picture1->hDC(), centreX, centreY, width, height, f.Picture3->hDC(), 0, 0,
                             overlayAngle, key, flags);
-}
-
-// The tab strip puts SET back to idle; what is drawn stays on the screen.
-void TxCanvas::SSTab1_SetIdle(int, int, double, double) { markNothingPending(); }
-
-bool TxCanvas::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == form_.SSTab1->tabBar() && event->type() == QEvent::MouseButtonPress) {
-        const auto& e = static_cast<const QMouseEvent&>(*event);
-        SSTab1_SetIdle(platform::vbButton(e.button()), platform::vbShift(e.modifiers()), e.position().x(),
-                       e.position().y());
-    }
-    return false;
-}
-
-void TxCanvas::Label56_MouseDown(int, int, double, double)
-{
-    if (!form_.text().inTextMode())
-        return;
-    dragSource = dragFskIdText;
-    platform::DragManager::instance().begin(form_.Label56);
 }
 
 void TxCanvas::showTxPictureDragTaken(bool taken)
@@ -463,8 +452,8 @@ void TxCanvas::patternFillDrop(double x, double y)
     }
     f.Picture2->setAutoRedraw(true);
     steps.step(QStringLiteral("pattern"), [&] {
-        if (platform::ImageBox* source = f.thumbnailFor(dragSource))
-            f.Picture2->PaintPicture(source->Picture(), 0, 0, kTxWidth, kTxHeight);
+        if (const std::optional<QImage> picture = f.thumbnailPicture(dragSource))
+            f.Picture2->PaintPicture(*picture, 0, 0, kTxWidth, kTxHeight);
     });
     f.Picture2->setAutoRedraw(false);
     steps.step(QStringLiteral("patternfill"), [&] { patternfill(); });

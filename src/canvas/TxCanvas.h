@@ -126,10 +126,9 @@ public:
     void Command28_MouseDown(int button, int shift, double x, double y);
     void Command29_MouseDown(int button, int shift, double x, double y);
 
-    // The current mode's frame highlighted, the other two plain.
-    void highlightFrame(platform::ShapeControl* current) override;
-    // The other modes' buttons off and `current` green; the thickness box black.
-    void modeColours(platform::OptionButton* current) override;
+    // The current mode's frame highlighted and its button green, the others plain and
+    // off; the thickness box black.
+    void showModeCurrent(EditingMode mode) override;
 
     // The Things list: shapes armed for SET, whole-picture fills, the globe, the test card.
     // Combo1_Click is also the shape drawer that SET and the colour swatches call.
@@ -139,8 +138,6 @@ public:
     void Combo1_LostFocus();
     // The shape bar beside the TX screen: the ellipse's aspect and the box's height.
     void VScroll4_Change();
-    // A press on the RX/TX tab strip: SET goes idle.
-    void SSTab1_SetIdle(int button, int shift, double x, double y);
 
     // The TX screen's press: places the pending overlay or picture-in-picture under the
     // pointer, moves an armed shape, switches Color Fill off, arms the crop, picks Pattern
@@ -163,8 +160,6 @@ public:
     // Picture files dropped from the desktop: the first one becomes the pending element,
     // a "4 pics in 1" quarter or the whole TX picture by the fit mode.
     void Picture1_OLEDragDrop(const QStringList& files, int button, int shift, double x, double y);
-    // The received FSK identification dragged as text (Text mode only).
-    void Label56_MouseDown(int button, int shift, double x, double y);
 
     // Pattern Fill's pass: every pixel of the drawing colour (fontRecord element 7) takes
     // Picture2's pixel at its place, or fillColour while the text room's shared counter is
@@ -262,6 +257,7 @@ public:
     bool colourFillOn() const override;
     bool fixColourOn() const override;
     bool overlayingRxOnTx() const override;
+    void drawOnOverlayBuffer(const std::function<void(platform::PictureBox& buffer)>& draw) override;
     int txScreenWindowHandle() const override;
     QImage txScreenShown() const override;
     QImage committedTxPicture() const override;
@@ -327,10 +323,6 @@ public:
     bool shadowStepModeOn() const { return stepModeColour == qint32(interfaces::kStateOn); }
     // The drawing colour put aside while Fix Color is on, as Fix Color puts it aside.
     void putAsideDrawingColour(const QString& colour) { savedColor = colour; }
-
-protected:
-    // Watches the tab strip's presses.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // endCurrentTool has run (the current tool was ended).

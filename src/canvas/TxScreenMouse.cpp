@@ -183,7 +183,7 @@ void TxCanvas::Picture1_MouseDown(int button, int, double x, double y)
         layOverlayAt(x, y);
         return;
     }
-    text.setTextToDraw(f.Text1->text());
+    text.resetTextToDraw();
     if (dragSource == dragCallSign)
         text.setTextToDraw(f.qso().callSignTyped());
     if (dragSource == dragFskIdText)

@@ -70,7 +70,7 @@ void TxCanvas::Picture1_MouseUp(int button, int, double x, double y)
     if (f.Option8->value())
         return;
     text.Check17_Click();
-    if (f.Check17->value() == 0 && f.Check15->value() == 1)
+    if (text.textShadow() == 0 && text.textOutline() == 1)
         text.Check15_Click();
     f.text().focusTextBox();
 }
@@ -87,7 +87,7 @@ void TxCanvas::placeTextAt(double x, double y)
     textY = float(y);
     text.drawText();
     text.Check17_Click();
-    if (f.Check17->value() == 0 && f.Check15->value() == 1)
+    if (text.textShadow() == 0 && text.textOutline() == 1)
         text.Check15_Click();
     if (isOn(f.Command47) && text.styledTextWaiting() && f.text().inTextMode())
         text.Label36_Click();

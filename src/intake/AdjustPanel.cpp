@@ -44,10 +44,10 @@ constexpr int kNeutralSlider = 50;
 // The JPEG quality of an Accept when the writer has none set.
 constexpr int kAcceptQuality = 65;
 
-int chosenQuantity(const interfaces::Form& f)
+int chosenQuantity(const interfaces::IntakeControls& c)
 {
     for (int i = 0; i < 3; ++i)
-        if (f.optProcessor[i]->value())
+        if (c.optProcessor[i]->value())
             return i;
     return kBrightness;
 }
@@ -59,12 +59,12 @@ int chosenQuantity(const interfaces::Form& f)
 void Intake::placeAdjustPanel()
 {
     interfaces::Form& f = form_;
-    QWidget* container = f.Frame9->parentWidget();
+    QWidget* container = c_.Frame9->parentWidget();
     const QRect tabs = f.engine().screenTabsIn(*container);
-    f.Frame9->adjustSize();
-    f.Frame9->move(tabs.left() + 148, tabs.bottom() + 4);
-    f.Frame9->raise();
-    QWidget* shown = f.PicbufVisible;
+    c_.Frame9->adjustSize();
+    c_.Frame9->move(tabs.left() + 148, tabs.bottom() + 4);
+    c_.Frame9->raise();
+    QWidget* shown = c_.PicbufVisible;
     const QWidget& area = *shown->parentWidget();
     shown->setGeometry(adjustOnRx_ == 1 ? f.engine().rxScreenIn(area) : f.canvas().txScreenIn(area));
     shown->raise();
@@ -73,37 +73,37 @@ void Intake::placeAdjustPanel()
 void Intake::startAdjusting(const QImage& picture)
 {
     interfaces::Form& f = form_;
-    for (platform::Picbuf* buffer : {f.PicbufEdit, f.PicbufOriginal, f.PicbufVisible})
+    for (platform::Picbuf* buffer : {c_.PicbufEdit, c_.PicbufOriginal, c_.PicbufVisible})
         buffer->setPicture(picture);
     brightnessLevel_ = 0.5;
     contrastLevel_ = 0.5;
     gammaLevel_ = 5.0;
     // A slider that stood elsewhere applies the chosen quantity at its neutral level.
-    f.HScroll6->setValue(kNeutralSlider);
+    c_.HScroll6->setValue(kNeutralSlider);
     f.text().markAdjustPanelOpen();
-    f.PicbufVisible->setDisplayMode(kDisplayMode);
-    f.PicbufVisible->setDisplayOption(kDisplayOption);
-    f.PicbufVisible->show();
-    f.Frame9->show();
+    c_.PicbufVisible->setDisplayMode(kDisplayMode);
+    c_.PicbufVisible->setDisplayOption(kDisplayOption);
+    c_.PicbufVisible->show();
+    c_.Frame9->show();
     f.text().focusTextBox();
 }
 
-bool Intake::adjustPanelOpen() const { return !form_.Frame9->isHidden(); }
+bool Intake::adjustPanelOpen() const { return !c_.Frame9->isHidden(); }
 
-QImage Intake::trashCanPicture() const { return form_.Image16->Picture(); }
+QImage Intake::trashCanPicture() const { return c_.Image16->Picture(); }
 
-QImage Intake::fittedPicture() const { return form_.Picture2->Image(); }
+QImage Intake::fittedPicture() const { return fitted_; }
 
 void Intake::closeAdjustPanel()
 {
-    form_.Frame9->hide();
-    form_.PicbufVisible->hide();
+    c_.Frame9->hide();
+    c_.PicbufVisible->hide();
 }
 
 void Intake::emptyAdjustResult()
 {
-    form_.PicbufVisible->Clear();
-    form_.PicbufVisible->setFlag(true);
+    c_.PicbufVisible->Clear();
+    c_.PicbufVisible->setFlag(true);
 }
 
 // The TX picture's undo copy is left as it is: the received picture's adjustment never
@@ -111,7 +111,7 @@ void Intake::emptyAdjustResult()
 void Intake::toggleAdjustPanel()
 {
     interfaces::Form& f = form_;
-    if (!f.Frame9->isHidden()) {
+    if (!c_.Frame9->isHidden()) {
         closeAdjustPanel();
         adjustOnRx_ = 0;
         f.text().focusTextBox();
@@ -133,7 +133,7 @@ void Intake::Command38_Click()
     interfaces::Form& f = form_;
     auto& canvas = f.canvas();
     platform::StepRunner steps(QStringLiteral("Command38_Click"));
-    platform::Picbuf& shown = *f.PicbufVisible;
+    platform::Picbuf& shown = *c_.PicbufVisible;
     if (adjustOnRx_ == 0) {
         // The engine takes the new TX picture at the next commit or before sending.
         steps.step(QStringLiteral("TX picture"), [&] {
@@ -151,15 +151,15 @@ void Intake::Command38_Click()
     canvas.setMouseState(interfaces::CanvasRoom::MouseState::None);
     canvas.setElementAngle(0);
     f.text().clearSharedCounter();
-    steps.step(QStringLiteral("File2"), [&] { f.File2->Refresh(); });
+    steps.step(QStringLiteral("File2"), [&] { c_.File2->Refresh(); });
     f.text().focusTextBox();
 }
 
 void Intake::acceptIntoAutoSave(platform::StepRunner& steps)
 {
     interfaces::Form& f = form_;
-    platform::Picbuf& shown = *f.PicbufVisible;
-    platform::FileListBox& list = *f.File2;
+    platform::Picbuf& shown = *c_.PicbufVisible;
+    platform::FileListBox& list = *c_.File2;
     const QString folder = platform::appPath(QStringLiteral("AutoSave"));
     dialogFolder_ = platform::appFolder();
     // The folder's dated pictures as listed before the new one exists. When the folder
@@ -202,11 +202,11 @@ void Intake::filterShown(const QString& name, const std::function<void(platform:
 {
     interfaces::Form& f = form_;
     platform::StepRunner steps(name);
-    platform::Picbuf& shown = *f.PicbufVisible;
+    platform::Picbuf& shown = *c_.PicbufVisible;
     steps.step(QStringLiteral("filter"), [&] { filter(shown); });
     if (newBase)
-        f.PicbufOriginal->setPicture(shown.picture());
-    f.PicbufEdit->setPicture(shown.picture());
+        c_.PicbufOriginal->setPicture(shown.picture());
+    c_.PicbufEdit->setPicture(shown.picture());
     f.text().focusTextBox();
 }
 
@@ -238,7 +238,7 @@ void Intake::Command43_Click()
 // reaches the slider. Setting the value runs HScroll6_Change when it changes.
 void Intake::optProcessor_Click(int index)
 {
-    platform::ScrollBar& slider = *form_.HScroll6;
+    platform::ScrollBar& slider = *c_.HScroll6;
     switch (index) {
     case kBrightness:
         slider.setMinimum(0);
@@ -261,11 +261,10 @@ void Intake::optProcessor_Click(int index)
 // shown, and the working copy goes back to the base without being shown.
 void Intake::HScroll6_Change()
 {
-    interfaces::Form& f = form_;
-    const int v = f.HScroll6->value();
-    platform::Picbuf& work = *f.PicbufEdit;
+    const int v = c_.HScroll6->value();
+    platform::Picbuf& work = *c_.PicbufEdit;
     platform::StepRunner steps(QStringLiteral("HScroll6_Change"));
-    switch (chosenQuantity(f)) {
+    switch (chosenQuantity(c_)) {
     case kBrightness:
         brightnessLevel_ = v / 100.0;
         steps.step(QStringLiteral("brightness"), [&] { work.brightnessContrast(brightnessLevel_, contrastLevel_); });
@@ -282,7 +281,7 @@ void Intake::HScroll6_Change()
         break;
     }
     skipEditCopy_ = true;
-    work.setPicture(f.PicbufOriginal->picture());
+    work.setPicture(c_.PicbufOriginal->picture());
 }
 
 void Intake::PicbufEdit_PictureChanged()
@@ -291,12 +290,12 @@ void Intake::PicbufEdit_PictureChanged()
         skipEditCopy_ = false;
         return;
     }
-    form_.PicbufVisible->setPicture(form_.PicbufEdit->picture());
+    c_.PicbufVisible->setPicture(c_.PicbufEdit->picture());
 }
 
 void Intake::resetAdjustSlider()
 {
-    form_.HScroll6->setValue(kNeutralSlider);
+    c_.HScroll6->setValue(kNeutralSlider);
     brightnessLevel_ = 0.5;
     contrastLevel_ = 0.5;
     gammaLevel_ = 5.0;
@@ -309,7 +308,7 @@ void Intake::Command40_Click()
     interfaces::Form& f = form_;
     resetAdjustSlider();
     const QImage source = adjustOnRx_ == 1 ? f.engine().receivedCopy() : f.canvas().txScreenShown();
-    for (platform::Picbuf* buffer : {f.PicbufVisible, f.PicbufEdit, f.PicbufOriginal})
+    for (platform::Picbuf* buffer : {c_.PicbufVisible, c_.PicbufEdit, c_.PicbufOriginal})
         buffer->setPicture(source);
     f.text().focusTextBox();
 }

@@ -105,17 +105,17 @@ void tell(platform::Ui& ui, const std::exception& e)
 
 // ---------------------------------------------------------------- the panel
 
-bool Intake::browserOpen() const { return form_.Command20->text() == QLatin1String("Exit Pic"); }
-bool Intake::browserPanelShown() const { return !form_.Frame2->isHidden(); }
+bool Intake::browserOpen() const { return c_.Command20->text() == QLatin1String("Exit Pic"); }
+bool Intake::browserPanelShown() const { return !c_.Frame2->isHidden(); }
 bool Intake::cropsBrowserDrops() const
 {
-    return interfaces::isOn(form_.Command20) && interfaces::isOn(form_.Label17);
+    return interfaces::isOn(c_.Command20) && interfaces::isOn(c_.Label17);
 }
 
 void Intake::Command20_Click()
 {
     interfaces::Form& form = form_;
-    if (!form.Frame9->isHidden()) {
+    if (!c_.Frame9->isHidden()) {
         form.text().focusTextBox();
         return;
     }
@@ -124,27 +124,27 @@ void Intake::Command20_Click()
                  [&] { form.text().Command8_Click(); });
     form.qso().closeHeaderBoxOffers(steps);
 
-    if (form.Command20->text() == QLatin1String("Load Pic")) {
+    if (c_.Command20->text() == QLatin1String("Load Pic")) {
         steps.step(QStringLiteral("button on"), [&] {
-            setBold(form.Command20, true);
-            platform::setBackColor(form.Command20, kStateOn);
-            form.Command20->setText(QStringLiteral("Exit Pic"));
+            setBold(c_.Command20, true);
+            platform::setBackColor(c_.Command20, kStateOn);
+            c_.Command20->setText(QStringLiteral("Exit Pic"));
         });
         steps.step(QStringLiteral("show panel"), [&] {
-            form.Frame2->move(form.shell().browserPanelPlace());
-            form.Frame2->show();
-            form.Frame2->raise();
+            c_.Frame2->move(form.shell().browserPanelPlace());
+            c_.Frame2->show();
+            c_.Frame2->raise();
         });
         steps.step(QStringLiteral("focus"), [&] { form.text().focusTextBox(); });
         // The first opening of a run brings the browser back to the quick directory in
         // use, at its page.
-        if (form.Command14->text().contains(u'*')) {
-            steps.step(QStringLiteral("Dir 1"), [&] { form.Command14->setText(QStringLiteral("Dir 1")); });
+        if (c_.Command14->text().contains(u'*')) {
+            steps.step(QStringLiteral("Dir 1"), [&] { c_.Command14->setText(QStringLiteral("Dir 1")); });
             steps.step(QStringLiteral("page"), [&] {
                 const int n = settingNumber(currentQuickDir_);
                 if (n < 0 || n > 8)
                     throw platform::VbError(9, QStringLiteral("Subscript out of range: quick directory %1").arg(n));
-                form.File1->setListIndex(settingNumber(quickDirPages_[n]));
+                c_.File1->setListIndex(settingNumber(quickDirPages_[n]));
             });
             steps.step(QStringLiteral("quick directory"), [&] {
                 const int n = settingNumber(currentQuickDir_);
@@ -155,11 +155,11 @@ void Intake::Command20_Click()
         return;
     }
     steps.step(QStringLiteral("button off"), [&] {
-        platform::setBackColor(form.Command20, kStateOff);
-        form.Command20->setText(QStringLiteral("Load Pic"));
-        setBold(form.Command20, false);
+        platform::setBackColor(c_.Command20, kStateOff);
+        c_.Command20->setText(QStringLiteral("Load Pic"));
+        setBold(c_.Command20, false);
     });
-    steps.step(QStringLiteral("hide panel"), [&] { form.Frame2->hide(); });
+    steps.step(QStringLiteral("hide panel"), [&] { c_.Frame2->hide(); });
     steps.step(QStringLiteral("focus"), [&] { form.text().focusTextBox(); });
 }
 
@@ -168,18 +168,18 @@ void Intake::Command34_Click()
     Command20_Click();
 }
 
-void Intake::moveBrowserPanel(QPoint place) { form_.Frame2->move(place); }
+void Intake::moveBrowserPanel(QPoint place) { c_.Frame2->move(place); }
 
 QStringList Intake::listFolder(const QString& folder)
 {
-    platform::FileListBox& list = *form_.File2;
+    platform::FileListBox& list = *c_.File2;
     list.setPath(folder);
     return list.filePaths();
 }
 
 QStringList Intake::listFolderAgain()
 {
-    platform::FileListBox& list = *form_.File2;
+    platform::FileListBox& list = *c_.File2;
     list.Refresh();
     return list.filePaths();
 }
@@ -187,18 +187,18 @@ QStringList Intake::listFolderAgain()
 QString Intake::browseToFolder(const QString& folder)
 {
     try {
-        form_.Dir1->setPath(folder);
+        c_.Dir1->setPath(folder);
     } catch (const std::exception&) {
         // A folder the list cannot show leaves it where it was.
     }
-    return form_.Dir1->Path();
+    return c_.Dir1->Path();
 }
 
 void Intake::Drive1_Change()
 {
     interfaces::Form& form = form_;
     try {
-        form.Dir1->setDrive(form.Drive1->Drive());
+        c_.Dir1->setDrive(c_.Drive1->Drive());
     } catch (const platform::VbError& e) {
         if (e.number() != platform::vbErrDeviceUnavailable) {
             form.ui().msgBox(QStringLiteral("Application error."), platform::vbExclamation);
@@ -206,7 +206,7 @@ void Intake::Drive1_Change()
         }
         form.ui().msgBox(QStringLiteral("Drive not ready. Please insert disk in drive."), platform::vbExclamation);
         platform::StepRunner(QStringLiteral("Drive1_Change")).step(QStringLiteral("drive back"), [&] {
-            form.Drive1->setDrive(form.Dir1->Path());
+            c_.Drive1->setDrive(c_.Dir1->Path());
         });
     } catch (const std::exception&) {
         form.ui().msgBox(QStringLiteral("Application error."), platform::vbExclamation);
@@ -217,19 +217,19 @@ void Intake::Dir1_Change()
 {
     interfaces::Form& form = form_;
     platform::StepRunner steps(QStringLiteral("Dir1_Change"));
-    steps.step(QStringLiteral("File1"), [&] { form.File1->setPath(form.Dir1->Path()); });
+    steps.step(QStringLiteral("File1"), [&] { c_.File1->setPath(c_.Dir1->Path()); });
     clearBrowserSlots();
     auto& canvas = form.canvas();
     const bool showPage = canvas.mouseState() == interfaces::CanvasRoom::MouseState::BrowserPageWaits;
     if (showPage) {
         canvas.setMouseState(interfaces::CanvasRoom::MouseState::None);
-        steps.step(QStringLiteral("refresh"), [&] { form.File1->Refresh(); });
+        steps.step(QStringLiteral("refresh"), [&] { c_.File1->Refresh(); });
     }
     // The new folder's first file is selected, so that " >>>> Next 4" (or a fit mode)
     // shows its first page; the first change after a quick directory placed the browser
     // shows it at once.
     selectFirstFile(steps, true);
-    scratchIndex_ = form.File1->ListIndex();
+    scratchIndex_ = c_.File1->ListIndex();
     if (showPage)
         Label13_Click();
 }
@@ -260,7 +260,7 @@ void Intake::File1_LostFocus()
 
 void Intake::selectFirstFile(platform::StepRunner& steps, bool always)
 {
-    platform::FileListBox& list = *form_.File1;
+    platform::FileListBox& list = *c_.File1;
     steps.step(QStringLiteral("first file"), [&] {
         if (list.ListCount() > 0 && (always || list.ListIndex() < 0))
             list.setListIndex(0);
@@ -270,7 +270,7 @@ void Intake::selectFirstFile(platform::StepRunner& steps, bool always)
 void Intake::clearBrowserSlots()
 {
     for (int slot = 1; slot <= interfaces::kBrowserSlots; ++slot)
-        form_.thumbnailFor(interfaces::browserSlotCode(slot))->setPicture(QImage());
+        c_.thumbnail(slot)->setPicture(QImage());
 }
 
 QString Intake::browserSlotPath(int slot) const
@@ -333,17 +333,17 @@ void Intake::dropToSave(bool recentTaken)
     QImage picture;
     if (code == interfaces::dragTxPicture) {
         picture = form.canvas().txScreenShown();
-    } else if (interfaces::isBrowserSlot(code) || !form.thumbnailFor(code)
-               || (interfaces::isRecentPicture(code) && !recentTaken)) {
-        return;
     } else {
-        picture = form.thumbnailFor(code)->Picture();
+        const std::optional<QImage> shown = form.thumbnailPicture(code);
+        if (interfaces::isBrowserSlot(code) || !shown || (interfaces::isRecentPicture(code) && !recentTaken))
+            return;
+        picture = *shown;
     }
     if (picture.isNull())
         return;
     QString saved;
     try {
-        const QString folder = form.File1->Path();
+        const QString folder = c_.File1->Path();
         if (!QFileInfo(folder).isDir())
             throw platform::VbError(platform::vbErrPathNotFound,
                                     QStringLiteral("The browser's folder ") + folder + QStringLiteral(" is not there."));
@@ -351,18 +351,19 @@ void Intake::dropToSave(bool recentTaken)
         picbufFile_->setPicture(picture);
         picbufFile_->setImageFormat(platform::Picbuf::NoFormat);
         // The buffer's pre-save check is 0, never above 1: no save greys the picture first.
-        if (SaveImageAs(*picbufFile_, *form.CommonDialog1))
-            saved = form.CommonDialog1->FileName;
+        platform::CommonDialog& dialog = form.commonDialog();
+        if (SaveImageAs(*picbufFile_, dialog))
+            saved = dialog.FileName;
     } catch (const std::exception& e) {
         tell(form.ui(), e);
     }
     platform::StepRunner steps(QStringLiteral("dropToSave"));
-    steps.step(QStringLiteral("refresh"), [&] { form.File1->Refresh(); });
+    steps.step(QStringLiteral("refresh"), [&] { c_.File1->Refresh(); });
     // The picture saved into the list's folder is selected, wherever the selection stood
     // before: " >>>> Next 4" shows the page that begins at it.
-    const int savedAt = saved.isEmpty() ? -1 : listedAt(*form.File1, saved);
+    const int savedAt = saved.isEmpty() ? -1 : listedAt(*c_.File1, saved);
     if (savedAt >= 0)
-        steps.step(QStringLiteral("saved file"), [&] { form.File1->setListIndex(savedAt); });
+        steps.step(QStringLiteral("saved file"), [&] { c_.File1->setListIndex(savedAt); });
     else
         selectFirstFile(steps, false);
     dialogFolder_ = platform::appFolder();
@@ -374,9 +375,9 @@ void Intake::dropToSave(bool recentTaken)
 void Intake::Label13_Click()
 {
     interfaces::Form& form = form_;
-    platform::FileListBox& list = *form.File1;
+    platform::FileListBox& list = *c_.File1;
     platform::StepRunner steps(QStringLiteral("Label13_Click"));
-    if (platform::backColor(form.Label43) == kChosenColour) {
+    if (platform::backColor(c_.Label43) == kChosenColour) {
         loadThumbnailFile();
         ShowNextIcons();
         return;
@@ -390,96 +391,97 @@ void Intake::Label13_Click()
     steps.step(QStringLiteral("select"), [&] { list.setListIndex(scratchIndex_); });
     // The page is recorded for the quick directory whose button shows its marker.
     for (int n = 1; n <= 8; ++n)
-        if (form.quickDirButton(n)->text().contains(QStringLiteral("Dir%1").arg(n)))
+        if (c_.quickDirButton(n)->text().contains(QStringLiteral("Dir%1").arg(n)))
             quickDirPages_[n] = list.ListIndex();
-    form.Picture2->setAutoRedraw(true);
-    form.Picture13->setAutoRedraw(true);
-    // The intake's own file buffer is prepared, never the adjust panel's working copy,
-    // which the preparation would empty.
-    steps.step(QStringLiteral("prepare buffer"), [&] {
-        picbufFile_->Clear();
-        picbufFile_->setFlag(true);
-        picbufFile_->setDepth(24);
-    });
-    for (int k = 1; k <= 4; ++k) {
-        if (k >= 2 && !steps.step(QStringLiteral("next file"), [&] { list.setListIndex(scratchIndex_ + k - 1); }))
-            break;
-        // A file that cannot be read leaves its slot empty, not showing the picture
-        // before it (a file the operator might then drag or delete in its place).
-        const bool loaded = loadThumbnailFile();
-        form.thumbnailFor(interfaces::browserSlotCode(k))->setPicture(loaded ? form.Picture2->Image() : QImage());
-        browserSlotPath_[k] = list.filePath();
-        if (k <= 3 && list.ListIndex() >= list.ListCount() - 1) {
-            steps.step(QStringLiteral("last file"), [&] { list.setListIndex(list.ListIndex() - 1); });
-            break;
+    c_.Picture13->setAutoRedraw(true);
+    // The canvas lends its overlay buffer for the page: each thumbnail is fitted there.
+    form.canvas().drawOnOverlayBuffer([&](platform::PictureBox& fit) {
+        // The intake's own file buffer is prepared, never the adjust panel's working copy,
+        // which the preparation would empty.
+        steps.step(QStringLiteral("prepare buffer"), [&] {
+            picbufFile_->Clear();
+            picbufFile_->setFlag(true);
+            picbufFile_->setDepth(24);
+        });
+        for (int k = 1; k <= 4; ++k) {
+            if (k >= 2 && !steps.step(QStringLiteral("next file"), [&] { list.setListIndex(scratchIndex_ + k - 1); }))
+                break;
+            // A file that cannot be read leaves its slot empty, not showing the picture
+            // before it (a file the operator might then drag or delete in its place).
+            const bool loaded = loadThumbnailFile(&fit);
+            c_.thumbnail(k)->setPicture(loaded ? fit.Image() : QImage());
+            browserSlotPath_[k] = list.filePath();
+            if (k <= 3 && list.ListIndex() >= list.ListCount() - 1) {
+                steps.step(QStringLiteral("last file"), [&] { list.setListIndex(list.ListIndex() - 1); });
+                break;
+            }
         }
-    }
-    steps.step(QStringLiteral("next page"), [&] { list.setListIndex(list.ListIndex() + 1); });
+        steps.step(QStringLiteral("next page"), [&] { list.setListIndex(list.ListIndex() + 1); });
+    });
     form.setMousePointer(0);
-    form.Picture2->setAutoRedraw(false);
-    form.Picture13->setAutoRedraw(false);
+    c_.Picture13->setAutoRedraw(false);
 }
 
 void Intake::showNextBrowserPage(platform::StepRunner& steps)
 {
-    platform::FileListBox& list = *form_.File1;
+    platform::FileListBox& list = *c_.File1;
     steps.step(QStringLiteral("File1"), [&] { list.setListIndex(list.ListIndex()); });
     steps.step(QStringLiteral("Label13_Click"), [&] { Label13_Click(); });
 }
 
 void Intake::Label27_Click()
 {
-    interfaces::Form& form = form_;
-    if (platform::backColor(form.Label43) == kChosenColour) {
+    if (platform::backColor(c_.Label43) == kChosenColour) {
         // Back two pages of icons from the one after the page shown: after a short last
         // page that is 8 back from the end, and below the first icon it starts at it.
         iconIndex_ -= 8;
         Label13_Click();
         return;
     }
-    if (form.File1->ListIndex() < 5)
+    if (c_.File1->ListIndex() < 5)
         return;
     if (scratchIndex_ - 4 < 0)
         scratchIndex_ = 4;
     platform::StepRunner(QStringLiteral("Label27_Click")).step(QStringLiteral("back"), [&] {
-        form.File1->setListIndex(scratchIndex_ - 4);
+        c_.File1->setListIndex(scratchIndex_ - 4);
     });
     Label13_Click();
 }
 
 void Intake::Label13_MouseDown(int)
 {
-    if (!form_.Frame9->isHidden())
+    if (!c_.Frame9->isHidden())
         form_.text().focusTextBox();
     else
-        platform::setBackColor(form_.Label13, kStateOn);
+        platform::setBackColor(c_.Label13, kStateOn);
 }
 
 void Intake::Label13_MouseUp(int)
 {
-    platform::setBackColor(form_.Label13, kStateOff);
+    platform::setBackColor(c_.Label13, kStateOff);
 }
 
 void Intake::Label27_MouseDown(int)
 {
-    if (!form_.Frame9->isHidden())
+    if (!c_.Frame9->isHidden())
         form_.text().focusTextBox();
     else
-        platform::setBackColor(form_.Label27, kStateOn);
+        platform::setBackColor(c_.Label27, kStateOn);
 }
 
 void Intake::Label27_MouseUp(int)
 {
-    platform::setBackColor(form_.Label27, kStateOff);
+    platform::setBackColor(c_.Label27, kStateOff);
 }
 
 // The file is read through the intake's own file buffer: the adjust panel's working copy
 // shows every picture put into it, and must hold the panel's picture while it is open.
-bool Intake::loadThumbnailFile()
+bool Intake::loadThumbnailFile() { return loadThumbnailFile(nullptr); }
+
+bool Intake::loadThumbnailFile(platform::PictureBox* fitInto)
 {
-    interfaces::Form& form = form_;
     platform::Picbuf& buffer = *picbufFile_;
-    const QString name = form.File1->filePath();
+    const QString name = c_.File1->filePath();
     buffer.setFilename(name);
     const QString extension = name.right(3).toUpper();
     static const QStringList bufferTypes = {QStringLiteral("TIF"), QStringLiteral("TGA"), QStringLiteral("PNG"),
@@ -488,7 +490,7 @@ bool Intake::loadThumbnailFile()
                                             QStringLiteral("ICO"), QStringLiteral("RLE"), QStringLiteral("WMF"),
                                             QStringLiteral("EMF"), QStringLiteral("CUR")};
     // In the icon view the file is only named: its icons are read by ShowNextIcons.
-    if (platform::backColor(form.Label43) == kChosenColour)
+    if (platform::backColor(c_.Label43) == kChosenColour)
         return false;
     QImage picture;
     platform::StepRunner steps(QStringLiteral("loadThumbnailFile"));
@@ -503,8 +505,13 @@ bool Intake::loadThumbnailFile()
     setFitSource(picture);
     if (picture.isNull())
         return false;
-    if (platform::backColor(form.Label43) != kChosenColour)
-        steps.step(QStringLiteral("imagecorrectaspect"), [&] { imagecorrectaspect(); });
+    if (platform::backColor(c_.Label43) != kChosenColour)
+        steps.step(QStringLiteral("imagecorrectaspect"), [&] {
+            if (fitInto)
+                fitThumbnail(*fitInto);
+            else
+                imagecorrectaspect();
+        });
     return true;
 }
 
@@ -512,61 +519,58 @@ bool Intake::loadThumbnailFile()
 
 void Intake::filterClick(int code)
 {
-    interfaces::Form& form = form_;
     platform::StepRunner steps(QStringLiteral("filterClick"));
     steps.step(QStringLiteral("pattern"), [&] {
-        form.File1->setPattern(filterPattern(code));
-        form.File1->Refresh();
+        c_.File1->setPattern(filterPattern(code));
+        c_.File1->Refresh();
     });
     steps.step(QStringLiteral("first file"),
-               [&] { form.File1->setListIndex(form.File1->ListCount() > 0 ? 0 : -1); });
+               [&] { c_.File1->setListIndex(c_.File1->ListCount() > 0 ? 0 : -1); });
     resetFilterLabels();
-    platform::setBackColor(form.filterLabel(code), kChosenColour);
+    platform::setBackColor(c_.filterLabel(code), kChosenColour);
     fileTypeFilter_ = code;
     Label13_Click();
 }
 
 void Intake::resetFilterLabels()
 {
-    interfaces::Form& form = form_;
-    for (platform::Label* label : {form.Label15, form.Label16, form.Label18, form.Label19, form.Label20,
-                                   form.Label21, form.Label22, form.Label23, form.Label39, form.Label43})
+    for (platform::Label* label : {c_.Label15, c_.Label16, c_.Label18, c_.Label19, c_.Label20,
+                                   c_.Label21, c_.Label22, c_.Label23, c_.Label39, c_.Label43})
         platform::setBackColor(label, kStateOff);
-    form.Label39->setCaption(QStringLiteral("0"));
+    c_.Label39->setCaption(QStringLiteral("0"));
 }
 
 void Intake::restoreFileTypeFilter()
 {
-    interfaces::Form& form = form_;
     const int code = settingNumber(fileTypeFilter_);
     if (code == 0) {
-        platform::setBackColor(form.Label23, kChosenColour);
+        platform::setBackColor(c_.Label23, kChosenColour);
         return;
     }
     // The start-up shows the icon files themselves for the icons filter.
     const QString pattern = code == 43 ? QStringLiteral("*.ico") : filterPattern(code);
     if (pattern.isEmpty())
         return;
-    platform::setBackColor(form.filterLabel(code), kChosenColour);
-    form.File1->setPattern(pattern);
+    platform::setBackColor(c_.filterLabel(code), kChosenColour);
+    c_.File1->setPattern(pattern);
 }
 
 // ---------------------------------------------------------------- fitting
 
-FitMode fitMode(const interfaces::Form& form)
+FitMode fitMode(const interfaces::IntakeControls& c)
 {
-    if (platform::backColor(form.Label70) == kChosenColour)
+    if (platform::backColor(c.Label70) == kChosenColour)
         return FitMode::Correct;
-    if (platform::backColor(form.Label71) == kChosenColour)
+    if (platform::backColor(c.Label71) == kChosenColour)
         return FitMode::SpreadFill;
-    if (platform::backColor(form.Label72) == kChosenColour)
+    if (platform::backColor(c.Label72) == kChosenColour)
         return FitMode::StretchFill;
     return FitMode::None;
 }
 
 QRectF Intake::txScreenFilePlace(QSize size, bool& overEmptied) const
 {
-    const ScreenFileFit fit = txScreenFileFit(fitMode(form_), size.width(), size.height());
+    const ScreenFileFit fit = txScreenFileFit(fitMode(c_), size.width(), size.height());
     overEmptied = fit.overEmptied;
     return QRectF(fit.place.left, fit.place.top, fit.place.width, fit.place.height);
 }
@@ -588,7 +592,7 @@ constexpr int MaxFitSourceSide = 2048;
 // pixel, whose colour the bars take.
 void Intake::setFitSource(const QImage& picture)
 {
-    platform::PictureBox& scratch = *form_.Picture13;
+    platform::PictureBox& scratch = *c_.Picture13;
     QImage held = picture;
     if (!picture.isNull()) {
         fitSourceSize_ = picture.size();
@@ -606,25 +610,27 @@ void Intake::setFitSource(const QImage& picture)
 
 void Intake::fitLabelClick(int number)
 {
-    interfaces::Form& form = form_;
-    if (platform::backColor(form.Label43) == kChosenColour)
+    if (platform::backColor(c_.Label43) == kChosenColour)
         return;
     for (int n : {70, 71, 72})
-        platform::setBackColor(form.fitLabel(n), n == number ? kChosenColour : kStateOff);
+        platform::setBackColor(c_.fitLabel(n), n == number ? kChosenColour : kStateOff);
     // The page shown is shown again in the new mode: the one that begins where the last
     // page began. (Four back from the selection is another page after a short last page,
     // and none at all after a full one at the end of the list.)
     platform::StepRunner(QStringLiteral("fitLabelClick")).step(QStringLiteral("page shown"), [&] {
-        form.File1->setListIndex(scratchIndex_);
+        c_.File1->setListIndex(scratchIndex_);
     });
     Label13_Click();
 }
 
 void Intake::imagecorrectaspect()
 {
-    interfaces::Form& form = form_;
-    platform::PictureBox& source = *form.Picture13;
-    platform::PictureBox& target = *form.Picture2;
+    form_.canvas().drawOnOverlayBuffer([&](platform::PictureBox& target) { fitThumbnail(target); });
+}
+
+void Intake::fitThumbnail(platform::PictureBox& target)
+{
+    platform::PictureBox& source = *c_.Picture13;
     const QImage picture = source.Picture();
     const float sw = float(source.ScaleWidth());
     const float sh = float(source.ScaleHeight());
@@ -633,7 +639,7 @@ void Intake::imagecorrectaspect()
     target.Line(0, 0, kTxWidth, kTxHeight, corner, platform::PictureBox::LineKind::FilledBox);
     if (sh == 0 || picture.isNull())
         throw platform::VbError(11, QStringLiteral("Division by zero: the picture to fit is empty"));
-    const FitRect place = thumbnailFit(fitMode(form), sw / sh);
+    const FitRect place = thumbnailFit(fitMode(c_), sw / sh);
     if (place.width == 0)
         return;
     target.PaintPicture(picture, place.left, place.top, place.width, place.height);
@@ -641,34 +647,36 @@ void Intake::imagecorrectaspect()
 
 void Intake::olepicturesize()
 {
-    interfaces::Form& form = form_;
-    platform::PictureBox& target = *form.Picture2;
     platform::StepRunner steps(QStringLiteral("olepicturesize"));
     steps.step(QStringLiteral("Picture13"), [&] { setFitSource(picbufFile_->picture()); });
-    target.setAutoRedraw(true);
-    target.Line(0, 0, kTxWidth, kTxHeight, platform::vbBlack, platform::PictureBox::LineKind::FilledBox);
-    steps.step(QStringLiteral("paint"), [&] {
-        const platform::PictureBox& source = *form.Picture13;
-        const QImage picture = source.Picture();
-        if (picture.isNull())
-            throw platform::VbError(481, QStringLiteral("Invalid picture"));
-        const float r = float(source.ScaleWidth()) / float(source.ScaleHeight());
-        const FitRect place = desktopDropFit(fitMode(form), r, outerRatio(fitSourceSize_.width(), fitSourceSize_.height()));
-        if (place.width != 0)
-            target.PaintPicture(picture, place.left, place.top, place.width, place.height);
+    form_.canvas().drawOnOverlayBuffer([&](platform::PictureBox& target) {
+        target.Line(0, 0, kTxWidth, kTxHeight, platform::vbBlack, platform::PictureBox::LineKind::FilledBox);
+        steps.step(QStringLiteral("paint"), [&] {
+            const platform::PictureBox& source = *c_.Picture13;
+            const QImage picture = source.Picture();
+            if (picture.isNull())
+                throw platform::VbError(481, QStringLiteral("Invalid picture"));
+            const float r = float(source.ScaleWidth()) / float(source.ScaleHeight());
+            const FitRect place =
+                desktopDropFit(fitMode(c_), r, outerRatio(fitSourceSize_.width(), fitSourceSize_.height()));
+            if (place.width != 0)
+                target.PaintPicture(picture, place.left, place.top, place.width, place.height);
+        });
+        target.setPicture(target.Image());
+        fitted_ = target.Image();
     });
-    target.setPicture(target.Image());
-    target.setAutoRedraw(false);
 }
+
+void Intake::setPictureToRefit(const QImage& picture) { c_.Picture13->setPicture(picture); }
 
 void Intake::picturecorrectaspect()
 {
     interfaces::Form& form = form_;
     form.canvas().drawOnTxScreen([&](platform::PictureBox& tx) {
         // A code that names no thumbnail refits what the scratch held.
-        if (const platform::ImageBox* source = form.thumbnailFor(form.canvas().dragSourceCode()))
-            setFitSource(source->Picture());
-        const platform::PictureBox& scratch = *form.Picture13;
+        if (const std::optional<QImage> shown = form.thumbnailPicture(form.canvas().dragSourceCode()))
+            setFitSource(*shown);
+        const platform::PictureBox& scratch = *c_.Picture13;
         const QImage picture = scratch.Picture();
         if (picture.isNull())
             throw platform::VbError(481, QStringLiteral("Invalid picture"));
@@ -690,20 +698,19 @@ int Intake::quickDirElement(int n)
 
 void Intake::openStartFolder(platform::StepRunner& steps)
 {
-    interfaces::Form& form = form_;
     steps.step(QStringLiteral("File1 quick directory"), [&] {
         const int n = platform::CInt(platform::steps::number(currentQuickDir_));
         if (n == 0)
             return;
         if (n < 0 || n > 8)
             platform::steps::fail(9, QStringLiteral("Subscript out of range: quick directory %1").arg(n));
-        form.File1->setPath(quickDirs_[QuickDirElement[n]]);
+        c_.File1->setPath(quickDirs_[QuickDirElement[n]]);
     });
     steps.stepIf(QStringLiteral("File1 application folder"),
                  [&] { return platform::steps::number(currentQuickDir_) == 0; },
-                 [&] { form.File1->setPath(platform::appFolder()); });
-    steps.step(QStringLiteral("Dir1"), [&] { form.Dir1->setPath(form.File1->Path()); });
-    steps.step(QStringLiteral("Drive1"), [&] { form.Drive1->setDrive(form.Dir1->Path()); });
+                 [&] { c_.File1->setPath(platform::appFolder()); });
+    steps.step(QStringLiteral("Dir1"), [&] { c_.Dir1->setPath(c_.File1->Path()); });
+    steps.step(QStringLiteral("Drive1"), [&] { c_.Drive1->setDrive(c_.Dir1->Path()); });
 }
 
 void Intake::quickDirClick(int n)
@@ -714,19 +721,19 @@ void Intake::quickDirClick(int n)
     canvas.setMouseState(interfaces::CanvasRoom::MouseState::None);
     currentQuickDir_ = n;
     resetDirCaptions();
-    platform::CommandButton* button = form.quickDirButton(n);
+    platform::CommandButton* button = c_.quickDirButton(n);
     setBold(button, true);
     button->setText(QStringLiteral("Dir%1").arg(n));
     try {
         // Twice: when the drive changed, its change handler moved the folder list to that
         // drive's folder; the second pass brings both lists back to the stored folder.
         for (int pass = 0; pass < 2; ++pass) {
-            form.File1->setPath(quickDirs_[element]);
-            form.Dir1->setPath(form.File1->Path());
-            form.Drive1->setDrive(form.Dir1->Path());
+            c_.File1->setPath(quickDirs_[element]);
+            c_.Dir1->setPath(c_.File1->Path());
+            c_.Drive1->setDrive(c_.Dir1->Path());
         }
         clearBrowserSlots();
-        form.File1->setListIndex(settingNumber(quickDirPages_[n]));
+        c_.File1->setListIndex(settingNumber(quickDirPages_[n]));
         Label13_Click();
         canvas.setMouseState(interfaces::CanvasRoom::MouseState::BrowserPageWaits);
     } catch (const std::exception& e) {
@@ -740,7 +747,7 @@ void Intake::quickDirMouseDown(int n, int button)
     if (button != 2)
         return;
     interfaces::Form& form = form_;
-    const QString folder = form.File1->Path();
+    const QString folder = c_.File1->Path();
     const int answer = form.ui().msgBox(QStringLiteral("Save this Directory to Dir %1?").arg(n),
                                         platform::vbOKCancel + platform::vbDefaultButton2, folder);
     if (answer == platform::vbOK)
@@ -751,7 +758,7 @@ void Intake::quickDirMouseDown(int n, int button)
 void Intake::resetDirCaptions()
 {
     for (int n = 1; n <= 8; ++n) {
-        platform::CommandButton* button = form_.quickDirButton(n);
+        platform::CommandButton* button = c_.quickDirButton(n);
         button->setText(QStringLiteral("Dir %1").arg(n));
         setBold(button, false);
         button->repaint();

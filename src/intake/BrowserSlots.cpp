@@ -47,12 +47,12 @@ bool chosen(const QWidget* label)
 // The extension a desktop drop is saved with: the filter shown, the last chosen label of
 // the list winning. " All Files" (no label chosen) saves a bitmap, as the icon view does:
 // a file without an extension would never be listed.
-QString browserSaveExtension(const interfaces::Form& form)
+QString browserSaveExtension(const interfaces::IntakeControls& c)
 {
     const std::pair<const platform::Label*, const char*> labels[] = {
-        {form.Label15, ".bmp"}, {form.Label16, ".gif"}, {form.Label18, ".jpg"},
-        {form.Label19, ".pcx"}, {form.Label20, ".png"}, {form.Label21, ".tga"},
-        {form.Label22, ".tif"}, {form.Label39, ".bmp"}, {form.Label43, ".bmp"},
+        {c.Label15, ".bmp"}, {c.Label16, ".gif"}, {c.Label18, ".jpg"},
+        {c.Label19, ".pcx"}, {c.Label20, ".png"}, {c.Label21, ".tga"},
+        {c.Label22, ".tif"}, {c.Label39, ".bmp"}, {c.Label43, ".bmp"},
     };
     QString extension = QStringLiteral(".bmp");
     for (const auto& [label, ext] : labels)
@@ -82,9 +82,9 @@ void Intake::browserSlotMouseDown(int code, int button)
     interfaces::Form& form = form_;
     auto& canvas = form.canvas();
     canvas.colourFillOff();
-    platform::ImageBox* slot = form.thumbnailFor(code);
+    platform::ImageBox* slot = c_.thumbnail(interfaces::browserSlotOf(code));
     // Slots 3 and 4 lie under the picture-adjust panel while it is open.
-    const bool covered = interfaces::browserSlotOf(code) >= 3 && !form.Frame9->isHidden();
+    const bool covered = interfaces::browserSlotOf(code) >= 3 && !c_.Frame9->isHidden();
     if (!slot || !slot->hasPicture() || covered) {
         form.text().focusTextBox();
         return;
@@ -105,13 +105,13 @@ void Intake::showBrowserThumbnailDragTaken(int code, bool taken)
 {
     if (!interfaces::isBrowserSlot(code))
         return;
-    form_.thumbnailFor(code)->setDragIcon(platform::takenIcon(taken));
+    c_.thumbnail(interfaces::browserSlotOf(code))->setDragIcon(platform::takenIcon(taken));
 }
 
 void Intake::showBrowserThumbnailsAsFill(const QPixmap& fillCursor)
 {
     for (int slot = 1; slot <= interfaces::kBrowserSlots; ++slot)
-        form_.thumbnailFor(interfaces::browserSlotCode(slot))->setDragIcon(fillCursor);
+        c_.thumbnail(slot)->setDragIcon(fillCursor);
 }
 
 void Intake::browserSlotDragOver(int, int state)
@@ -161,9 +161,9 @@ void Intake::saveToBrowserDir()
 {
     interfaces::Form& form = form_;
     platform::Ui& ui = form.ui();
-    const QString extension = browserSaveExtension(form);
+    const QString extension = browserSaveExtension(c_);
     picbufFile_->setWriteCompression(0);
-    const QString folder = form.File1->Path();
+    const QString folder = c_.File1->Path();
     dialogFolder_ = folder;
     if (extension == QLatin1String(".gif")) {
         ui.msgBox(QStringLiteral("GIF save not implemented. Use another format."), platform::vbOKOnly);
@@ -208,7 +208,7 @@ void Intake::saveToBrowserDir()
     picbufFile_->setImageFormat(platform::Picbuf::NoFormat);
     picbufFile_->setWriteCompression(0);
     platform::StepRunner steps(QStringLiteral("saveToBrowserDir"));
-    steps.step(QStringLiteral("refresh"), [&] { form.File1->Refresh(); });
+    steps.step(QStringLiteral("refresh"), [&] { c_.File1->Refresh(); });
     dialogFolder_ = platform::appFolder();
     form.text().focusTextBox();
     // The folder's pages from its first file again, the new file among them.
@@ -237,8 +237,8 @@ void Intake::Image16_DragOver(int state)
 void Intake::Image16_DragDrop()
 {
     interfaces::Form& form = form_;
-    if (chosen(form.Label43)) {
-        form.ui().msgBox(QStringLiteral("Cannot delete icon from ") + form.File1->filePath(), platform::vbOKOnly);
+    if (chosen(c_.Label43)) {
+        form.ui().msgBox(QStringLiteral("Cannot delete icon from ") + c_.File1->filePath(), platform::vbOKOnly);
         return;
     }
     const int code = form.canvas().dragSourceCode();
@@ -252,7 +252,7 @@ void Intake::Image16_DragDrop()
 void Intake::DeletePictures(int slot)
 {
     interfaces::Form& form = form_;
-    platform::FileListBox& list = *form.File1;
+    platform::FileListBox& list = *c_.File1;
     const QString path = browserSlotPath(slot);
     if (path.isEmpty()) {
         form.ui().msgBox(QStringLiteral("No file highlighted!"), platform::vbOKOnly);
@@ -261,7 +261,7 @@ void Intake::DeletePictures(int slot)
     }
     const QFileInfo info(path);
     dialogFolder_ = info.absolutePath();
-    form.thumbnailFor(interfaces::browserSlotCode(slot))->setPicture(QImage());
+    c_.thumbnail(slot)->setPicture(QImage());
     // Its place in the list, when the list shows its folder.
     int position = -1;
     if (list.Path() == info.absolutePath())
@@ -293,10 +293,10 @@ void Intake::DeletePictures(int slot)
 void Intake::ShowZoom()
 {
     interfaces::Form& form = form_;
-    platform::PictureBox& zoom = *form.Picture21;
+    platform::PictureBox& zoom = *c_.Picture21;
     platform::StepRunner steps(QStringLiteral("ShowZoom"));
-    if (const platform::ImageBox* slot = form.thumbnailFor(form.canvas().dragSourceCode()))
-        zoomPicture_ = slot->Picture();
+    if (const std::optional<QImage> shown = form.thumbnailPicture(form.canvas().dragSourceCode()))
+        zoomPicture_ = *shown;
     zoom.setAutoRedraw(true);
     zoom.Cls();
     const int32_t src[4] = {0, 0, zoomPicture_.width(), zoomPicture_.height()};
@@ -308,17 +308,17 @@ void Intake::ShowZoom()
     zoom.raise();
 }
 
-void Intake::closeZoom() { form_.Picture21->hide(); }
+void Intake::closeZoom() { c_.Picture21->hide(); }
 
 void Intake::Picture21_MouseDown(int button)
 {
     if (button != 1 && button != 2)
         return;
     // The adjusted TX picture, which the view covered, shows again.
-    if (!form_.Frame9->isHidden() && adjustOnRx_ == 0)
-        form_.PicbufVisible->show();
-    form_.Picture21->hide();
-    form_.Picture21->Cls();
+    if (!c_.Frame9->isHidden() && adjustOnRx_ == 0)
+        c_.PicbufVisible->show();
+    c_.Picture21->hide();
+    c_.Picture21->Cls();
 }
 
 } // namespace intake

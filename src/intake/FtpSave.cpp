@@ -69,15 +69,15 @@ void Intake::Command26_MouseDown(int button, int, double, double)
         }
         // The browser follows to the FTP folder and lists the new file.
         const QString folder = QDir::cleanPath(ftpDir_);
-        steps.step(QStringLiteral("Dir1"), [&] { f.Dir1->setPath(folder); });
+        steps.step(QStringLiteral("Dir1"), [&] { c_.Dir1->setPath(folder); });
         dialogFolder_ = platform::appFolder();
-        steps.step(QStringLiteral("File1"), [&] { f.File1->setPath(folder); });
+        steps.step(QStringLiteral("File1"), [&] { c_.File1->setPath(folder); });
         try {
             f.engine().saveDatedJpeg(ftpPicture(), folder, {}, f.engine().jpegWriteQuality());
         } catch (const std::exception& e) {
             f.ui().msgBox(QString::fromStdString(e.what()), platform::vbOKOnly);
         }
-        steps.step(QStringLiteral("refresh"), [&] { f.File1->Refresh(); });
+        steps.step(QStringLiteral("refresh"), [&] { c_.File1->Refresh(); });
         // " >>>> Next 4" shows the folder from its first file, as after any change of folder.
         selectFirstFile(steps, true);
         dialogFolder_ = platform::appFolder();
@@ -98,8 +98,8 @@ void Intake::Command26_MouseDown(int button, int, double, double)
             f.engine().focusSpectrumDisplay();
             return;
         }
-        steps.step(QStringLiteral("Dir1"), [&] { f.Dir1->setPath(QDir::cleanPath(ftpDir_)); });
-        steps.step(QStringLiteral("refresh"), [&] { f.File1->Refresh(); });
+        steps.step(QStringLiteral("Dir1"), [&] { c_.Dir1->setPath(QDir::cleanPath(ftpDir_)); });
+        steps.step(QStringLiteral("refresh"), [&] { c_.File1->Refresh(); });
         dialogFolder_ = platform::appFolder();
     }
     f.engine().focusSpectrumDisplay();

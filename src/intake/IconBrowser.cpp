@@ -44,16 +44,15 @@ QImage iconThumbnail(const QImage& icon)
 
 void Intake::Label43_Click()
 {
-    interfaces::Form& form = form_;
     platform::StepRunner steps(QStringLiteral("Label43_Click"));
     steps.step(QStringLiteral("pattern"), [&] {
-        form.File1->setPattern(QStringLiteral("*.exe;*.dll"));
-        form.File1->Refresh();
+        c_.File1->setPattern(QStringLiteral("*.exe;*.dll"));
+        c_.File1->Refresh();
     });
     steps.step(QStringLiteral("first file"),
-               [&] { form.File1->setListIndex(form.File1->ListCount() > 0 ? 0 : -1); });
+               [&] { c_.File1->setListIndex(c_.File1->ListCount() > 0 ? 0 : -1); });
     resetFilterLabels();
-    platform::setBackColor(form.Label43, kChosenColour);
+    platform::setBackColor(c_.Label43, kChosenColour);
     fileTypeFilter_ = 43;
     iconIndex_ = 0;
     clearBrowserSlots();
@@ -62,12 +61,11 @@ void Intake::Label43_Click()
 
 void Intake::ShowNextIcons()
 {
-    interfaces::Form& form = form_;
-    iconFile_ = form.File1->filePath();
+    iconFile_ = c_.File1->filePath();
     const platform::IconResources icons(iconFile_);
     iconCount_ = icons.count();
-    form.Label39->setCaption(QString::number(iconCount_));
-    platform::setBackColor(form.Label39, kChosenColour);
+    c_.Label39->setCaption(QString::number(iconCount_));
+    platform::setBackColor(c_.Label39, kChosenColour);
     // Past the last icon nothing changes on screen.
     if (iconIndex_ >= iconCount_) {
         iconIndex_ = iconCount_;
@@ -81,7 +79,7 @@ void Intake::ShowNextIcons()
         browserSlotPath_[k].clear();
         if (iconIndex_ >= iconCount_)
             continue;
-        form.thumbnailFor(interfaces::browserSlotCode(k))->setPicture(iconThumbnail(icons.icon(iconIndex_)));
+        c_.thumbnail(k)->setPicture(iconThumbnail(icons.icon(iconIndex_)));
         ++iconIndex_;
     }
 }

@@ -38,8 +38,8 @@ const QString kLoadTypes = QStringLiteral("BMP, JPG, GIF, TIF, TGA, PNG, PCX, DI
 
 } // namespace
 
-Intake::Intake(interfaces::Form& form)
-    : QObject(nullptr), dialogFolder_(platform::appFolder()), form_(form),
+Intake::Intake(interfaces::Form& form, const interfaces::IntakeControls& controls)
+    : QObject(nullptr), dialogFolder_(platform::appFolder()), form_(form), c_(controls),
       picbufFile_(std::make_unique<platform::Picbuf>())
 {
     picbufFile_->setObjectName(QStringLiteral("PicbufFile"));
@@ -61,7 +61,7 @@ void Intake::loadpic_Click()
 
     QString file;
     platform::StepRunner steps(QStringLiteral("loadpic_Click"));
-    if (interfaces::isOn(form.Command20) && interfaces::isOn(form.Label17)
+    if (interfaces::isOn(c_.Command20) && interfaces::isOn(c_.Label17)
         && form.canvas().dragSourceCode() > 0) {
         // A browser thumbnail dropped on the TX screen with "With Crop" on: the file it
         // shows, without the open dialog.
@@ -69,7 +69,7 @@ void Intake::loadpic_Click()
         if (file.isEmpty())
             return;
     } else {
-        platform::CommonDialog& dlg = *form.CommonDialog1;
+        platform::CommonDialog& dlg = form.commonDialog();
         dlg.FileName.clear();
         dlg.DialogTitle = QStringLiteral("Load Image");
         form.canvas().wipeTxScreenScratch();
@@ -149,7 +149,7 @@ void Intake::loadpic_Click()
 QString Intake::browserDropFile()
 {
     interfaces::Form& form = form_;
-    platform::FileListBox& list = *form.File1;
+    platform::FileListBox& list = *c_.File1;
     dialogFolder_ = list.Path();
     const int code = form.canvas().dragSourceCode();
     if (!interfaces::isBrowserSlot(code))
@@ -168,7 +168,7 @@ QString Intake::browserDropFile()
 
 void Intake::Label17_Click()
 {
-    platform::setBackColor(form_.Label17, platform::backColor(form_.Label17) == kStateOff ? kStateOn : kStateOff);
+    platform::setBackColor(c_.Label17, platform::backColor(c_.Label17) == kStateOff ? kStateOn : kStateOff);
 }
 
 // The menu "Save TX  Picture": the TX screen through the "Save Image" dialog.
@@ -181,8 +181,8 @@ void Intake::savepic_Click()
     steps.step(QStringLiteral("picture"), [&] { picbufFile_->setPicture(form.canvas().txScreenShown()); });
     steps.step(QStringLiteral("format"), [&] { picbufFile_->setImageFormat(platform::Picbuf::NoFormat); });
     // The buffer's pre-save check is 0, never above 1: no save greys the picture first.
-    steps.step(QStringLiteral("SaveImageAs"), [&] { SaveImageAs(*picbufFile_, *form.CommonDialog1); });
-    steps.step(QStringLiteral("File1"), [&] { form.File1->Refresh(); });
+    steps.step(QStringLiteral("SaveImageAs"), [&] { SaveImageAs(*picbufFile_, form.commonDialog()); });
+    steps.step(QStringLiteral("File1"), [&] { c_.File1->Refresh(); });
     steps.step(QStringLiteral("application folder again"), [&] { dialogFolder_ = platform::appFolder(); });
     form.text().focusTextBox();
 }

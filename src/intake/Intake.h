@@ -1,6 +1,7 @@
 #pragma once
 // Picture intake's controller: browser, picture files, fitting, adjustments, zoom and crop.
 
+#include "interfaces/IntakeControls.h"
 #include "interfaces/IntakeRoom.h"
 #include "intake/Fitting.h"
 
@@ -15,7 +16,7 @@
 #include <memory>
 
 namespace interfaces { class Form; }
-namespace platform { class CommonDialog; class Picbuf; class StepRunner; }
+namespace platform { class CommonDialog; class Picbuf; class PictureBox; class StepRunner; }
 
 namespace intake {
 
@@ -24,12 +25,12 @@ namespace intake {
 inline constexpr quint32 kChosenColour = 0xFF00;
 
 // The fit mode whose label (Label70 to Label72) is green; None when none is.
-FitMode fitMode(const interfaces::Form& form);
+FitMode fitMode(const interfaces::IntakeControls& controls);
 
 class Intake : public QObject, public interfaces::IntakeRoom {
     Q_OBJECT
 public:
-    explicit Intake(interfaces::Form& form);
+    Intake(interfaces::Form& form, const interfaces::IntakeControls& controls);
     ~Intake() override;
     interfaces::Form& form() const { return form_; }
 
@@ -108,8 +109,9 @@ public:
     // The start-up's restore of the saved filter: its label green and its pattern, no
     // thumbnails.
     void restoreFileTypeFilter();
-    // Loads File1's selected file into the fit scratch and fits it into Picture2.
-    // Returns false when the file could not be read (the scratch then holds nothing).
+    // Loads File1's selected file into the fit scratch and fits it into the overlay buffer
+    // the canvas lends. Returns false when the file could not be read (the scratch then
+    // holds nothing).
     bool loadThumbnailFile();
 
     // The quick-directory buttons Dir 1 to Dir 8 (Command14 to Command19, Command5,
@@ -122,11 +124,11 @@ public:
 
     // The fit modes: Label70 "Correct", Label71 "Spread  Fill", Label72 "Stretch  Fill".
     void fitLabelClick(int label);
-    // Fits the fit scratch Picture13 into Picture2 by the fit mode; bars in the colour of
-    // the picture's top-left pixel.
+    // Fits the fit scratch Picture13 into the overlay buffer the canvas lends, by the fit
+    // mode; bars in the colour of the picture's top-left pixel.
     void imagecorrectaspect();
-    // Fits the intake buffer's picture (a file dropped from the desktop) into Picture2 by
-    // the fit mode; bars black.
+    // Fits the intake buffer's picture (a file dropped from the desktop) into the overlay
+    // buffer the canvas lends, by the fit mode; bars black. fittedPicture() keeps what it made.
     void olepicturesize() override;
     // Puts a picture into the fit scratch, which takes its size in its own units.
     void setFitSource(const QImage& picture);
@@ -137,6 +139,7 @@ public:
     // commits it: a picture narrower than 5:4 full height between black bars, any other
     // stretched to 640 x 512.
     void picturecorrectaspect() override;
+    void setPictureToRefit(const QImage& picture) override;
 
     // The browser's values the settings carry: the quick directories' folders (elements 1
     // to 14; Dir 7 and Dir 8 keep theirs in 9 and 10), the page each of Dir 1 to Dir 8 last
@@ -235,6 +238,7 @@ private:
     void filterShown(const QString& name, const std::function<void(platform::Picbuf&)>& filter, bool newBase);
 
     interfaces::Form& form_;
+    const interfaces::IntakeControls c_;
     // The browser's road of loadpic_Click: the file of the dropped thumbnail. Returns the
     // file to load ("" when there is none).
     QString browserDropFile();
@@ -251,6 +255,13 @@ private:
     QImage zoomPicture_;
     // The TX picture as the FTP folder gets it, by the TX mode.
     QImage ftpPicture() const;
+    // The thumbnail fit into `target` (imagecorrectaspect's drawing), and the load of File1's
+    // file fitted into `fitInto` (the buffer lent for a whole page), or into the buffer
+    // lent for this fit alone when none is given.
+    void fitThumbnail(platform::PictureBox& target);
+    bool loadThumbnailFile(platform::PictureBox* fitInto);
+    // What the last fit of a desktop file made.
+    QImage fitted_;
     // The size of the picture last put into the fit scratch (it may hold it reduced).
     QSize fitSourceSize_{45, 37};
 };

@@ -30,10 +30,13 @@ public:
     virtual void Label38_Click() = 0;
     // "Color Fill" switched off where it is armed.
     virtual void colourFillOff() = 0;
-    // The current mode's frame highlighted, the other two plain; the other modes' buttons
-    // off and `current` green.
-    virtual void highlightFrame(platform::ShapeControl* current) = 0;
-    virtual void modeColours(platform::OptionButton* current) = 0;
+    // The editing modes. The current one shows: its tool group's frame highlighted and its
+    // button green, the other modes' frames plain and their buttons off (the text tools
+    // show their own frame and button, TextRoom::showTextModeCurrent).
+    enum class EditingMode { Text, Draw, Overlays, PicInPic };
+    virtual void showModeCurrent(EditingMode mode) = 0;
+    // A tool group's frame shown as the current mode's (highlighted) or plain.
+    static void showFrameCurrent(platform::ShapeControl* frame, bool current);
     // The canvas's mode buttons and Pic in Pic's options are the canvas's to write: Draw
     // chosen as a handler's assignment does (its click runs only when it was not set);
     // Overlays and Pic in Pic set off (no handler runs); "Follow Mouse" and "4 pics in 1"
@@ -151,6 +154,11 @@ public:
     virtual bool colourFillOn() const = 0;
     virtual bool fixColourOn() const = 0;
     virtual bool overlayingRxOnTx() const = 0;
+    // The overlay buffer (TX size) lent to another room for `draw`, which draws on its
+    // persistent layer and may read it back (the intake fits its pictures there): the
+    // layer is on for the drawing and off after it, also when the drawing fails. What the
+    // buffer held before is not kept.
+    virtual void drawOnOverlayBuffer(const std::function<void(platform::PictureBox& buffer)>& draw) = 0;
     // Where the TX screen lies, in the coordinates of `area` (a widget that holds it).
     virtual QRect txScreenIn(const QWidget& area) const = 0;
     // What was drawn on the TX screen outside its persistent layer wiped away.

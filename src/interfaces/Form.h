@@ -2,8 +2,9 @@
 // The hub the rooms hold instead of the main window: the window's own services, its other
 // windows, and each room's interface. A room's own controls come to it as its own set (the
 // engine's EngineControls, the strip's StripsControls, the contact room's QsoControls,
-// the text tools' TextControls); the canvas and the intake still find theirs here, among the window's
-// controls by their designer names (FormControls), until each has its own set too.
+// the text tools' TextControls, the intake's IntakeControls); the canvas still finds
+// its own here, among the window's controls by their designer names (FormControls),
+// until it has its own set too.
 // shell::FormMain implements it and wires the rooms in; a room's code
 // keeps its spelling: form.canvas().endCurrentTool() reaches the canvas through
 // CanvasRoom. (FormMain's own accessors of the same names give the shell the concrete
@@ -17,7 +18,7 @@
 
 class QWidget;
 
-namespace platform { class Ui; }
+namespace platform { class CommonDialog; class Ui; }
 // A room's own windows: only that room uses the type; the shell builds them.
 namespace engine { class FormRXfloat; }
 namespace intake { class FormCrop; }
@@ -50,6 +51,9 @@ public:
     // The picture a thumbnail shows (a strip slot, a recent picture, a browser thumbnail or
     // the mug shot) by its drag-source code; nothing for a code that names none.
     virtual std::optional<QImage> thumbnailPicture(int code) const = 0;
+    // The window's one common dialog (open, save, colour, font, printer): what one use
+    // leaves in its properties the next use finds, whichever room used it.
+    virtual platform::CommonDialog& commonDialog() = 0;
 
     // The other windows. Touching one loads it (hidden) when it is not loaded yet.
     virtual engine::FormRXfloat& formRXfloat() = 0;

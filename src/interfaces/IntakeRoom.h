@@ -63,12 +63,16 @@ public:
     // The four browser thumbnails' drag cursor while a picture is dragged over the TX
     // screen in Pattern Fill: the cursor the screen shows for the fill (`fillCursor`).
     virtual void showBrowserThumbnailsAsFill(const QPixmap& fillCursor) = 0;
-    // Fits the intake buffer's picture (a file dropped from the desktop) into Picture2.
+    // Fits the intake buffer's picture (a file dropped from the desktop) into the canvas's
+    // overlay buffer, lent for it.
     virtual void olepicturesize() = 0;
     // What the last fit made, as it shows.
     virtual QImage fittedPicture() const = 0;
     // The work picture put on the TX screen by its shape and committed.
     virtual void picturecorrectaspect() = 0;
+    // `picture` becomes what that fit takes when the drag source names no thumbnail (the
+    // globe and the blend leave the TX picture there), at the scale of the last fit.
+    virtual void setPictureToRefit(const QImage& picture) = 0;
     // The hidden file list (File2) is the intake's: the strip reads its category's folder
     // through it. The files of `folder` as listed now (every name, in the list's order), as
     // full paths; a folder that cannot be listed throws and the list stays as it was. Then

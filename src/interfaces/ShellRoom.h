@@ -2,6 +2,7 @@
 // What other rooms ask of the shell (shell::Shell): the setup dialog's settings that
 // other rooms act on, where the browser panel opens, and the tab the screens show.
 
+#include <QImage>
 #include <QPoint>
 
 #include <optional>
@@ -28,6 +29,8 @@ public:
     enum class Tab { RxFull = 0, Tx = 1, RxTrue = 2 };
     virtual void showTab(Tab tab) = 0;
     virtual Tab shownTab() const = 0;
+    // The splash picture, which is also the test card ("Test Patern" paints it).
+    virtual QImage splashPicture() const = 0;
     // The window's colour and font dialogs, one dialog that every room shares (its colour
     // is what its last use left). The colour dialog opens at `start`: the colour chosen,
     // nothing when cancelled. The font dialog opens at `start`'s face, size and styles:

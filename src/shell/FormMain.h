@@ -7,6 +7,7 @@
 
 #include "interfaces/Form.h"
 #include "interfaces/EngineControls.h"
+#include "interfaces/IntakeControls.h"
 #include "interfaces/QsoControls.h"
 #include "interfaces/StripsControls.h"
 #include "interfaces/TextControls.h"
@@ -85,11 +86,13 @@ public:
     // larger than the view shows from its top-left corner.
     void showInView(QWidget& control) override;
     std::optional<QImage> thumbnailPicture(int code) const override;
+    platform::CommonDialog& commonDialog() override { return *CommonDialog1; }
     // Each room's own controls, as the window hands them to it.
     interfaces::StripsControls stripsControls() const;
     interfaces::QsoControls qsoControls() const;
     interfaces::TextControls textControls() const;
     interfaces::EngineControls engineControls() const;
+    interfaces::IntakeControls intakeControls() const;
 
     // Prints the TX picture on one page of the printer chosen in the printer dialog,
     // 11485 x 9372 twips at the page's top-left corner; a cancelled dialog prints nothing.

@@ -66,6 +66,68 @@ platform::Label* toolLabel(const QString& name, const QString& caption, QWidget*
 
 } // namespace
 
+interfaces::IntakeControls FormMain::intakeControls() const
+{
+    interfaces::IntakeControls c;
+    c.loadpic = loadpic;
+    c.Command20 = Command20;
+    c.Command22 = Command22;
+    c.Command51 = Command51;
+    c.Command26 = Command26;
+    c.Label70 = Label70;
+    c.Label71 = Label71;
+    c.Label72 = Label72;
+    c.Frame2 = Frame2;
+    c.Drive1 = Drive1;
+    c.Dir1 = Dir1;
+    c.File1 = File1;
+    c.File2 = File2;
+    c.Label13 = Label13;
+    c.Label27 = Label27;
+    c.Label17 = Label17;
+    c.Command34 = Command34;
+    c.Command14 = Command14;
+    c.Command15 = Command15;
+    c.Command16 = Command16;
+    c.Command17 = Command17;
+    c.Command18 = Command18;
+    c.Command19 = Command19;
+    c.Command5 = Command5;
+    c.Command30 = Command30;
+    c.Label15 = Label15;
+    c.Label16 = Label16;
+    c.Label18 = Label18;
+    c.Label19 = Label19;
+    c.Label20 = Label20;
+    c.Label21 = Label21;
+    c.Label22 = Label22;
+    c.Label23 = Label23;
+    c.Label39 = Label39;
+    c.Label43 = Label43;
+    c.Image16 = Image16;
+    c.Image8 = Image8;
+    c.Image9 = Image9;
+    c.Image10 = Image10;
+    c.Image11 = Image11;
+    c.Picture13 = Picture13;
+    c.Picture21 = Picture21;
+    c.Frame9 = Frame9;
+    c.Command38 = Command38;
+    c.Command27 = Command27;
+    c.Command39 = Command39;
+    c.Command40 = Command40;
+    c.Command41 = Command41;
+    c.Command42 = Command42;
+    c.Command43 = Command43;
+    c.HScroll6 = HScroll6;
+    c.PicbufOriginal = PicbufOriginal;
+    c.PicbufEdit = PicbufEdit;
+    c.PicbufVisible = PicbufVisible;
+    for (int i = 0; i < 3; ++i)
+        c.optProcessor[i] = optProcessor[i];
+    return c;
+}
+
 QWidget* FormMain::buildIntakeRow(QWidget* parent)
 {
     auto* rowWidget = new QWidget(parent);

@@ -8,6 +8,7 @@
 
 #include "canvas/OverlayRender.h"
 #include "canvas/TxCanvas.h"
+#include "engine/EngineControl.h"
 #include "intake/Intake.h"
 #include "interfaces/Facts.h"
 #include "platform/drawing/Colors.h"
@@ -463,14 +464,16 @@ void FormMain::connectCanvasHandlers()
     connect(Picture1, &platform::PictureBox::dragDrop, c,
             [c](QWidget* source, double x, double y) { c->Picture1_DragDrop(source, x, y); });
     connect(VScroll4, &platform::ScrollBar::Change, c, [c] { c->VScroll4_Change(); });
-    SSTab1->tabBar()->installEventFilter(c);
+    // A press on the tab strip puts SET back to idle (FormMain::eventFilter).
+    SSTab1->tabBar()->installEventFilter(this);
     // The TX screen's mouse icon, the cursor of the fill modes' drags over it, is the
     // neutral one: the dragged control shows as its outline.
     Picture1->setMouseIcon(platform::dragIcon(platform::DragIcon::Neutral));
     connect(Picture1, &platform::PictureBox::oleDragDrop, c,
             [c](const QStringList& files, int b, int s, double x, double y) { c->Picture1_OLEDragDrop(files, b, s, x, y); });
-    connect(Label56, &platform::Label::MouseDown, c,
-            [c](int b, int s, double x, double y) { c->Label56_MouseDown(b, s, x, y); });
+    auto* e = engine_.get();
+    connect(Label56, &platform::Label::MouseDown, e,
+            [e](int b, int s, double x, double y) { e->Label56_MouseDown(b, s, x, y); });
 
     auto* q = qso_.get();
     connect(Text3, &platform::TextBox::MouseDown, q,

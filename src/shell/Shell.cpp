@@ -6,6 +6,7 @@
 #include "platform/runtime/AppFolder.h"
 #include "platform/runtime/StepRunner.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/ImageBox.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/services/Ui.h"
 #include "shell/FormMain.h"
@@ -213,6 +214,8 @@ int Shell::keyAscii(const QKeyEvent& event)
 void Shell::showTab(Tab tab) { form_.SSTab1->setCurrentIndex(int(tab)); }
 
 Shell::Tab Shell::shownTab() const { return Tab(form_.SSTab1->currentIndex()); }
+
+QImage Shell::splashPicture() const { return form_.Image1->Picture(); }
 
 QPoint Shell::browserPanelPlace() const
 {

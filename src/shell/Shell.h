@@ -98,6 +98,7 @@ public:
     platform::FontChoice askFont(const platform::FontChoice& start) override;
     void showTab(Tab tab) override;
     Tab shownTab() const override;
+    QImage splashPicture() const override;
     // Settings fields 5 and 6: carried, never applied
     QVariant spareValueA() const { return spareValueA_; }
     void setSpareValueA(const QVariant& value) { spareValueA_ = value; }

@@ -413,6 +413,20 @@ void TextTools::restoreShadowColourRule()
 // ---------------------------------------------------------------------------------------
 // Text types
 
+TextTools::TextType TextTools::textType() const
+{
+    const QString type = c_.Combo3->text();
+    if (type == kNormal)
+        return TextType::Normal;
+    if (type == kStriped)
+        return TextType::Striped;
+    if (type == kGraduated)
+        return TextType::Graduated;
+    if (type == kMultiColoured)
+        return TextType::MultiColoured;
+    return TextType::Unknown;
+}
+
 void TextTools::Combo3_Click()
 {
     auto& cv = form_.canvas();

@@ -297,7 +297,9 @@ void TextTools::setTextOutline(int ticked) { c_.Check15->setValue(ticked); }
 bool TextTools::messagePaneButtonLit() const { return interfaces::isOn(c_.Command8); }
 int TextTools::textBackground() const { return c_.Check16->value(); }
 int TextTools::textOutline() const { return c_.Check15->value(); }
+int TextTools::textShadow() const { return c_.Check17->value(); }
 bool TextTools::verticalText() const { return interfaces::isOn(c_.Label31); }
+void TextTools::resetTextToDraw() { textToDraw_ = c_.Text1->text(); }
 
 // The print of the previous line that the box's switch-on made first is left out: with
 // nothing pending it left a stray copy of that line on the screen, and with an element

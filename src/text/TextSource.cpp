@@ -93,9 +93,8 @@ void TextTools::enterTextMode()
     if (!canvas.followsMouse() && !canvas.inOverlayMode() && !canvas.inPicInPicMode())
         canvas.endCurrentTool();
     canvas.keepCommittedAsClean();
-    canvas.highlightFrame(c_.Shape2);
     canvas.leaveOverlayModes();
-    canvas.modeColours(c_.Option1);
+    canvas.showModeCurrent(interfaces::CanvasRoom::EditingMode::Text);
     chooseTextMode();
 }
 
@@ -108,6 +107,7 @@ void TextTools::chooseTextMode() { interfaces::CanvasRoom::select(c_.Option1); }
 void TextTools::showTextModeCurrent(bool current)
 {
     platform::setBackColor(c_.Option1, current ? interfaces::kModeOn : interfaces::kStateOff);
+    interfaces::CanvasRoom::showFrameCurrent(c_.Shape2, current);
 }
 
 void TextTools::Option1_MouseUp(int, int, double, double)

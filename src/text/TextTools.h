@@ -108,6 +108,8 @@ public:
     int textBackground() const override;
     bool messagePaneButtonLit() const override;
     int textOutline() const override;
+    int textShadow() const override;
+    TextType textType() const override;
     bool verticalText() const override;
     void setTextOutline(int ticked) override;
     // The outline: copies of the text one or two pixels round it in the outline swatch's
@@ -262,6 +264,7 @@ public:
     QString drawingColour() const override { return fontRecord_[7]; }
     void setDrawingColour(const QString& colour) override { fontRecord_[7] = colour; }
     void setTextToDraw(const QString& text) override { textToDraw_ = text; }
+    void resetTextToDraw() override;
     void clearSelectedText() override { selectedText_.clear(); }
     bool styledTextWaiting() const override { return styledTextPending_ == 1; }
     void clearStyledTextWaiting() override { styledTextPending_ = 0; }
