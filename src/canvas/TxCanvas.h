@@ -10,7 +10,7 @@
 // txDib, which is only ever written from the committed picture (pushTxPicture). SET's back
 // colour tells whether an element waits for the commit (255) or not (the button face).
 // The intake's fitting and the text's styled print draw on Picture2 and Picture3 as well,
-// as scratch surfaces for their own pictures (Picture13 is the intake's fit scratch). What
+// which the canvas lends them (CanvasRoom), as scratch surfaces for their own pictures. What
 // they leave stays until the canvas writes the buffer again: the see-through overlay, drawn
 // from Picture2 in a later event, reads what was left there. Picture3's element is painted
 // again before each draw that shows (see CanvasRoom::lendWorkBuffer).
