@@ -37,8 +37,7 @@ constexpr double kMarginY = 40;
 // Pixel (0, 0) is lent for the look-up and given its colour back.
 void TxCanvas::deviceFillColour(quint32 colour)
 {
-    interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     const QString kept = platform::numberText(tx->Point(0, 0));
     tx->PSet(0, 0, colour);
     tx->setFillColor(platform::gdi::Colour(tx->Point(0, 0)));
@@ -50,7 +49,7 @@ void TxCanvas::deviceFillColour(quint32 colour)
 void TxCanvas::cutOutFlood()
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     auto& text = f.text();
     platform::StepRunner steps(QStringLiteral("cut-out flood"));
     tx->setScaleMode(kPixels);
@@ -62,14 +61,14 @@ void TxCanvas::cutOutFlood()
     steps.step(QStringLiteral("FloodFill"), [&] { platform::gdi::floodFill(tx->hDC(), 0, 0, drawingColour(text)); });
     steps.step(QStringLiteral("commit"), [&] { tx->setPicture(tx->Image()); });
     steps.step(QStringLiteral("background"), [&] {
-        f.Picture2->Line(0, 0, kTxWidth, kTxHeight, platform::gdi::Colour(tx->Point(0, 0)),
+        c_.Picture2->Line(0, 0, kTxWidth, kTxHeight, platform::gdi::Colour(tx->Point(0, 0)),
                          platform::PictureBox::LineKind::FilledBox);
     });
 }
 
 void TxCanvas::surroundFlood()
 {
-    platform::PictureBox* tx = form_.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     platform::StepRunner steps(QStringLiteral("surround flood"));
     tx->setScaleMode(kPixels);
     steps.step(QStringLiteral("fill colour"), [&] {
@@ -85,11 +84,11 @@ void TxCanvas::surroundFlood()
 void TxCanvas::Label30_MouseDown(int, int, double, double)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    platform::PictureBox* work = f.Picture2;
-    if (isOn(f.Label34))
+    platform::PictureBox* tx = c_.Picture1;
+    platform::PictureBox* work = c_.Picture2;
+    if (isOn(c_.Label34))
         return;
-    if (!f.Option8->value() || !isOn(f.Command47)) {
+    if (!c_.Option8->value() || !isOn(c_.Command47)) {
         f.text().focusTextBox();
         return;
     }
@@ -140,10 +139,10 @@ void TxCanvas::Label30_MouseDown(int, int, double, double)
         tx->setAutoRedraw(false);
         work->setAutoRedraw(false);
         tx->setPicture(tx->Image());
-        f.Image6->setPicture(tx->Image());
+        c_.Image6->setPicture(tx->Image());
     });
     resetDrawnExtent();
-    platform::setBackColor(f.Label30, kToolOffColor);
+    platform::setBackColor(c_.Label30, kToolOffColor);
     markNothingPending();
     f.text().setDrawingColour(textStyleRecord[1]);
     f.setMousePointer(0);
@@ -157,16 +156,16 @@ void TxCanvas::Label30_MouseDown(int, int, double, double)
 void TxCanvas::Label34_MouseDown(int, int, double, double)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    platform::PictureBox* work = f.Picture2;
-    if (!f.Option8->value() || isOn(f.Label29) || isOn(f.Label73)) {
+    platform::PictureBox* tx = c_.Picture1;
+    platform::PictureBox* work = c_.Picture2;
+    if (!c_.Option8->value() || isOn(c_.Label29) || isOn(c_.Label73)) {
         f.text().focusTextBox();
         return;
     }
     platform::StepRunner steps(QStringLiteral("Label34_MouseDown"));
-    const bool between = isOn(f.Label34);
-    platform::setBackColor(f.Label34, kPendingColor);
-    if (!isOn(f.Command47)) {
+    const bool between = isOn(c_.Label34);
+    platform::setBackColor(c_.Label34, kPendingColor);
+    if (!isOn(c_.Command47)) {
         // Pressed again after an Undo between the presses, the screen shows the received
         // picture: the TX picture kept at the first press stays kept.
         if (!between)
@@ -195,7 +194,7 @@ void TxCanvas::Label34_MouseDown(int, int, double, double)
     steps.step(QStringLiteral("commit"), [&] { tx->setPicture(tx->Image()); });
     steps.step(QStringLiteral("overlay source"), [&] {
         work->setPicture(tx->Image());
-        f.Image6->setPicture(tx->Picture());
+        c_.Image6->setPicture(tx->Picture());
     });
     steps.step(QStringLiteral("TX picture back"), [&] { tx->setPicture(keptTxPicture); });
     tx->setAutoRedraw(false);
@@ -209,14 +208,14 @@ void TxCanvas::Label34_MouseDown(int, int, double, double)
     tx->setAutoRedraw(true);
     steps.step(QStringLiteral("turntransparent"), [&] { turntransparent(); });
     tx->setAutoRedraw(false);
-    steps.step(QStringLiteral("Image6"), [&] { f.Image6->setPicture(work->Image()); });
+    steps.step(QStringLiteral("Image6"), [&] { c_.Image6->setPicture(work->Image()); });
     overlayScale = kTxWidth;
     if (rotateFlags_ & kSmoothBit)
         rotateFlags_ -= kSmoothBit;
     markElementPending();
-    platform::setBackColor(f.Label30, kToolOffColor);
+    platform::setBackColor(c_.Label30, kToolOffColor);
     f.text().setDrawingColour(textStyleRecord[1]);
-    platform::setBackColor(f.Label34, kToolOffColor);
+    platform::setBackColor(c_.Label34, kToolOffColor);
     f.text().focusTextBox();
 }
 

@@ -42,11 +42,11 @@ void TxCanvas::Picture1_OLEDragDrop(const QStringList& files, int, int, double x
         loader.setFilename(files.first());
         loader.load();
         const QImage picture = loader.picture();
-        f.Image13->setPicture(f.Picture1->Image());
+        c_.Image13->setPicture(c_.Picture1->Image());
 
-        const bool overlays = f.Option6->value();
-        const bool picInPic = f.Option7->value();
-        if ((overlays || picInPic) && f.Check19->value() != 1)
+        const bool overlays = c_.Option6->value();
+        const bool picInPic = c_.Option7->value();
+        if ((overlays || picInPic) && c_.Check19->value() != 1)
             desktopElementDrop(picture, x, y);
         else if (picInPic)
             desktopQuarterDrop(picture, x, y);
@@ -64,23 +64,23 @@ void TxCanvas::Picture1_OLEDragDrop(const QStringList& files, int, int, double x
 void TxCanvas::desktopElementDrop(const QImage& picture, double x, double y)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    f.Image6->setPicture(picture);
-    f.Picture2->setPicture(f.Image6->Picture());
+    platform::PictureBox* tx = c_.Picture1;
+    c_.Image6->setPicture(picture);
+    c_.Picture2->setPicture(c_.Image6->Picture());
     tx->Cls();
     overlayScale = f.qso().headerElementWidth(240);
     markElementPending();
-    f.Picture2->setCurrentX(x);
-    f.Picture2->setCurrentY(y);
+    c_.Picture2->setCurrentX(x);
+    c_.Picture2->setCurrentY(y);
     textX = float(x - overlayScale / 2);
     textY = float(y - overlayScale / 2.5);
     tx->setAutoRedraw(true);
-    if (f.Option7->value())
-        tx->PaintPicture(f.Image6->Picture(), textX, textY, overlayScale, overlayScale * 4 / 5);
+    if (c_.Option7->value())
+        tx->PaintPicture(c_.Image6->Picture(), textX, textY, overlayScale, overlayScale * 4 / 5);
     else
         turntransparent();
     if (transparentOn_ == 1)
-        tx->PaintPicture(f.Image6->Picture(), 0, 0, kTxWidth, kTxHeight);
+        tx->PaintPicture(c_.Image6->Picture(), 0, 0, kTxWidth, kTxHeight);
     tx->setAutoRedraw(false);
     pushTxPicture();
 }
@@ -90,18 +90,18 @@ void TxCanvas::desktopElementDrop(const QImage& picture, double x, double y)
 void TxCanvas::desktopQuarterDrop(const QImage& picture, double x, double y)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    f.Image6->setPicture(picture);
+    platform::PictureBox* tx = c_.Picture1;
+    c_.Image6->setPicture(picture);
     textX = x < 320 ? 0 : 320;
     textY = y < 256 ? 0 : 256;
     overlayScale = f.qso().headerElementWidth(160);
     tx->setAutoRedraw(true);
-    tx->PaintPicture(f.Image6->Picture(), textX, textY, overlayScale, kQuarterPreviewHeight);
+    tx->PaintPicture(c_.Image6->Picture(), textX, textY, overlayScale, kQuarterPreviewHeight);
     tx->setPicture(tx->Image());
     tx->setAutoRedraw(false);
     f.qso().ShowHeaders();
     pushTxPicture();
-    f.Image6->setPicture(picture);
+    c_.Image6->setPicture(picture);
 }
 
 // The whole TX picture on black, placed by the fit label that is green; none green leaves
@@ -109,7 +109,7 @@ void TxCanvas::desktopQuarterDrop(const QImage& picture, double x, double y)
 void TxCanvas::desktopPictureDrop(const QImage& picture)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     tx->setAutoRedraw(true);
     tx->Line(0, 0, kTxWidth, kTxHeight, platform::vbBlack, platform::PictureBox::LineKind::FilledBox);
     bool overEmptied = false;
@@ -122,7 +122,7 @@ void TxCanvas::desktopPictureDrop(const QImage& picture)
     tx->setAutoRedraw(false);
     f.qso().ShowHeaders();
     pushTxPicture();
-    f.Image6->setPicture(tx->Image());
+    c_.Image6->setPicture(tx->Image());
 }
 
 } // namespace canvas

@@ -25,65 +25,57 @@ namespace {
 void switchOff(QWidget* label) { platform::setBackColor(label, kToolOffColor); }
 
 constexpr int kDrawThickness = 3; // the pen width Draw mode starts with
-constexpr int kHighlightedDrawMode = 14; // merge pen not
-constexpr int kHighlightedFill = 2;      // horizontal lines
-constexpr int kPlainDrawMode = 13;       // copy pen
-constexpr int kPlainFill = 1;            // transparent
 
 } // namespace
 
-void TxCanvas::highlightFrame(platform::ShapeControl* current)
-{
-    for (platform::ShapeControl* shape : {form_.Shape1, form_.Shape2, form_.Shape3}) {
-        const bool lit = shape == current;
-        shape->setDrawMode(lit ? kHighlightedDrawMode : kPlainDrawMode);
-        shape->setFillStyle(lit ? kHighlightedFill : kPlainFill);
-    }
-}
-
-void TxCanvas::modeColours(platform::OptionButton* current)
+void TxCanvas::showModeCurrent(EditingMode mode)
 {
     interfaces::Form& f = form_;
-    platform::setBackColor(f.Text6, platform::vbBlack);
-    for (platform::OptionButton* option : {f.Option8, f.Option7, f.Option6})
-        platform::setBackColor(option, option == current ? kModeOnColor : kToolOffColor);
-    f.text().showTextModeCurrent(current == f.Option1);
+    const bool overlayModes = mode == EditingMode::Overlays || mode == EditingMode::PicInPic;
+    showFrameCurrent(c_.Shape1, mode == EditingMode::Draw);
+    showFrameCurrent(c_.Shape3, overlayModes);
+    platform::setBackColor(c_.Text6, platform::vbBlack);
+    const std::pair<platform::OptionButton*, EditingMode> buttons[] = {
+        {c_.Option8, EditingMode::Draw}, {c_.Option7, EditingMode::PicInPic}, {c_.Option6, EditingMode::Overlays}};
+    for (const auto& [option, itsMode] : buttons)
+        platform::setBackColor(option, itsMode == mode ? kModeOnColor : kToolOffColor);
+    f.text().showTextModeCurrent(mode == EditingMode::Text);
 }
 
-void TxCanvas::chooseDrawMode() { select(form_.Option8); }
+void TxCanvas::chooseDrawMode() { select(c_.Option8); }
 
 void TxCanvas::leaveOverlayModes()
 {
-    form_.Option6->setValue(false);
-    form_.Option7->setValue(false);
+    c_.Option6->setValue(false);
+    c_.Option7->setValue(false);
 }
 
 void TxCanvas::clearPicInPicOptions()
 {
-    form_.Check18->setValue(0);
-    form_.Check19->setValue(0);
+    c_.Check18->setValue(0);
+    c_.Check19->setValue(0);
 }
 
-void TxCanvas::tickFourPicsInOne() { form_.Check19->setValue(1); }
+void TxCanvas::tickFourPicsInOne() { c_.Check19->setValue(1); }
 
 // What Overlays and Pic in Pic both discard on the way in: the drawing over the picture,
 // the fill tools and a styled text that was not set.
 void TxCanvas::leaveForOverlays()
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     tx->setAutoRedraw(true);
     tx->Cls();
     overlayAngle = 0;
     tx->setAutoRedraw(false);
-    if (isOn(f.Label32))
+    if (isOn(c_.Label32))
         Label32_Click();
-    if (isOn(f.Label38))
+    if (isOn(c_.Label38))
         Label38_Click();
     overlayAngle = 0;
     auto& text = f.text();
     if (text.styledTextWaiting())
-        tx->setPicture(f.Image6->Picture());
+        tx->setPicture(c_.Image6->Picture());
     text.clearStyledTextWaiting();
 }
 
@@ -91,75 +83,72 @@ void TxCanvas::Option6_Click()
 {
     interfaces::Form& f = form_;
     // "Overlay RX>TX" ends, leaving the TX screen with the picture it was working on.
-    if (isOn(f.Label34)) {
-        switchOff(f.Label34);
-        f.Picture1->setPicture(keptTxPicture);
+    if (isOn(c_.Label34)) {
+        switchOff(c_.Label34);
+        c_.Picture1->setPicture(keptTxPicture);
     }
     leaveForOverlays();
     clearPicInPicOptions();
-    switchOff(f.Label73);
-    switchOff(f.Label32);
-    if (isOn(f.Label29)) {
-        switchOff(f.Label29);
+    switchOff(c_.Label73);
+    switchOff(c_.Label32);
+    if (isOn(c_.Label29)) {
+        switchOff(c_.Label29);
         f.text().setDrawingColour(savedColor);
     }
-    highlightFrame(f.Shape3);
-    modeColours(f.Option6);
+    showModeCurrent(EditingMode::Overlays);
     endCurrentTool();
-    f.Option8->setValue(false);
+    c_.Option8->setValue(false);
     f.text().leaveTextMode();
-    select(f.Option6);
+    select(c_.Option6);
 }
 
 void TxCanvas::Option7_Click()
 {
     interfaces::Form& f = form_;
     // "Overlay RX>TX" works on a drawing: Pic in Pic is refused and Draw mode entered.
-    if (isOn(f.Label34)) {
-        f.Option7->setValue(false);
-        select(f.Option8);
+    if (isOn(c_.Label34)) {
+        c_.Option7->setValue(false);
+        select(c_.Option8);
         return;
     }
     leaveForOverlays();
-    if (isOn(f.Label29)) {
-        switchOff(f.Label29);
+    if (isOn(c_.Label29)) {
+        switchOff(c_.Label29);
         f.text().setDrawingColour(savedColor);
     }
-    f.Picture2->setPicture(f.Picture1->Picture());
-    highlightFrame(f.Shape3);
-    modeColours(f.Option7);
+    c_.Picture2->setPicture(c_.Picture1->Picture());
+    showModeCurrent(EditingMode::PicInPic);
     endCurrentTool();
     f.text().leaveTextMode();
-    f.Option8->setValue(false);
-    select(f.Option7);
+    c_.Option8->setValue(false);
+    select(c_.Option7);
 }
 
 // Draw keeps what is drawn, Fix Color and "Rem noise  lines": those work in Draw mode.
 void TxCanvas::Option8_Click()
 {
     interfaces::Form& f = form_;
-    if (isOn(f.Label32))
+    if (isOn(c_.Label32))
         Label32_Click();
-    if (isOn(f.Label38))
+    if (isOn(c_.Label38))
         Label38_Click();
     overlayAngle = 0;
     auto& text = f.text();
     if (text.styledTextWaiting())
-        f.Picture1->setPicture(f.Image6->Picture());
+        c_.Picture1->setPicture(c_.Image6->Picture());
     text.clearStyledTextWaiting();
-    f.Image6->setPicture(f.Picture1->Image());
-    if (!f.Option6->value() && !f.Option7->value())
+    c_.Image6->setPicture(c_.Picture1->Image());
+    if (!c_.Option6->value() && !c_.Option7->value())
         endCurrentTool();
     clearPicInPicOptions();
-    switchOff(f.Label32);
-    select(f.Option8);
+    switchOff(c_.Label32);
+    select(c_.Option8);
     // The pen starts 3 wide also when the slider stood at 3 already.
-    f.HScroll1->setValue(kDrawThickness);
-    f.Text6->setText(platform::Str(f.HScroll1->value()));
+    c_.HScroll1->setValue(kDrawThickness);
+    c_.Text6->setText(platform::Str(c_.HScroll1->value()));
     HScroll1_Change();
-    highlightFrame(f.Shape1);
-    modeColours(f.Option8);
-    if (f.Option8->value()) {
+    showModeCurrent(EditingMode::Draw);
+    if (c_.Option8->value()) {
         text.leaveTextMode();
         leaveOverlayModes();
     } else {
@@ -172,8 +161,8 @@ void TxCanvas::Option8_Click()
 void TxCanvas::Check18_Click()
 {
     interfaces::Form& f = form_;
-    if (f.Check18->value() == 1)
-        f.Check19->setValue(0);
+    if (c_.Check18->value() == 1)
+        c_.Check19->setValue(0);
     f.text().focusTextBox();
     Option7_Click();
 }
@@ -181,8 +170,8 @@ void TxCanvas::Check18_Click()
 void TxCanvas::Check19_Click()
 {
     interfaces::Form& f = form_;
-    if (f.Check19->value() == 1)
-        f.Check18->setValue(0);
+    if (c_.Check19->value() == 1)
+        c_.Check18->setValue(0);
     f.text().focusTextBox();
     Option7_Click();
 }
@@ -194,14 +183,14 @@ void TxCanvas::Label24_Click()
         f.text().focusTextBox();
         return;
     }
-    const quint32 colour = platform::backColor(f.Label24);
+    const quint32 colour = platform::backColor(c_.Label24);
     if (colour == kPendingColor) {
-        switchOff(f.Label24);
+        switchOff(c_.Label24);
         return;
     }
     if (colour == kToolOffColor) {
         f.text().enterTextMode();
-        platform::setBackColor(f.Label24, kPendingColor);
+        platform::setBackColor(c_.Label24, kPendingColor);
         overlayAngle = 0;
         endCurrentTool();
     }
@@ -210,22 +199,22 @@ void TxCanvas::Label24_Click()
 void TxCanvas::Label29_Click()
 {
     interfaces::Form& f = form_;
-    if (isOn(f.Label34))
+    if (isOn(c_.Label34))
         return;
     Option8_Click();
-    switchOff(f.Label73);
+    switchOff(c_.Label73);
     markNothingPending();
-    if (!f.Option8->value())
+    if (!c_.Option8->value())
         return;
     auto& text = f.text();
-    if (isOn(f.Label29)) {
-        switchOff(f.Label29);
+    if (isOn(c_.Label29)) {
+        switchOff(c_.Label29);
         text.setDrawingColour(savedColor);
-        f.Picture1->setForeColor(platform::gdi::Colour(platform::Val(foreColourBeforeFix)));
+        c_.Picture1->setForeColor(platform::gdi::Colour(platform::Val(foreColourBeforeFix)));
     } else {
-        platform::setBackColor(f.Label29, kPendingColor);
+        platform::setBackColor(c_.Label29, kPendingColor);
         savedColor = text.drawingColour();
-        foreColourBeforeFix = platform::numberText(f.Picture1->ForeColor());
+        foreColourBeforeFix = platform::numberText(c_.Picture1->ForeColor());
     }
     f.text().focusTextBox();
 }
@@ -234,71 +223,69 @@ void TxCanvas::Label32_Click()
 {
     interfaces::Form& f = form_;
     f.text().enterTextMode();
-    if (isOn(f.Label32)) {
-        switchOff(f.Label32);
-        f.Picture1->setMousePointer(0);
+    if (isOn(c_.Label32)) {
+        switchOff(c_.Label32);
+        c_.Picture1->setMousePointer(0);
         return;
     }
-    if (isOn(f.Label38))
+    if (isOn(c_.Label38))
         Label38_Click();
     endCurrentTool();
     if (!f.text().inTextMode())
         return;
-    platform::setBackColor(f.Label32, kPendingColor);
+    platform::setBackColor(c_.Label32, kPendingColor);
     dragSource = dragNone;
     // A pattern fill works on horizontal text only.
     endVerticalText();
-    f.Image6->setPicture(f.Picture1->Image());
+    c_.Image6->setPicture(c_.Picture1->Image());
 }
 
 void TxCanvas::Label38_Click()
 {
     interfaces::Form& f = form_;
     auto& text = f.text();
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     // A fill takes the plain text colour: a striped or graduated text waiting is dropped.
-    if (f.Combo3->text() != QLatin1String("Normal Text")) {
+    if (text.textType() != interfaces::TextRoom::TextType::Normal) {
         tx->Cls();
         text.dropStyledText();
     }
     text.enterTextMode();
-    if (isOn(f.Label38)) {
-        switchOff(f.Label38);
+    if (isOn(c_.Label38)) {
+        switchOff(c_.Label38);
         text.showTextColour(foreColourBeforeFill);
         return;
     }
-    if (isOn(f.Label32))
+    if (isOn(c_.Label32))
         Label32_Click();
     foreColourBeforeFill = tx->ForeColor();
     tx->Cls();
     dragSource = dragNone;
     endCurrentTool();
-    platform::setBackColor(f.Label38, kPendingColor);
+    platform::setBackColor(c_.Label38, kPendingColor);
 }
 
 void TxCanvas::Label73_Click()
 {
-    interfaces::Form& f = form_;
-    if (isOn(f.Label34))
+    if (isOn(c_.Label34))
         return;
     Option8_Click();
     // Only the label: the colours Fix Color put aside stay where they are.
-    switchOff(f.Label29);
+    switchOff(c_.Label29);
     markNothingPending();
-    if (!f.Option8->value())
+    if (!c_.Option8->value())
         return;
-    const quint32 colour = platform::backColor(f.Label73);
+    const quint32 colour = platform::backColor(c_.Label73);
     if (colour == kPendingColor)
-        switchOff(f.Label73);
+        switchOff(c_.Label73);
     else if (colour == kToolOffColor)
-        platform::setBackColor(f.Label73, kPendingColor);
+        platform::setBackColor(c_.Label73, kPendingColor);
 }
 
 void TxCanvas::HScroll1_Change()
 {
-    interfaces::Form& f = form_;
-    f.Picture1->setDrawWidth(f.HScroll1->value());
-    f.Text6->setText(platform::Str(f.HScroll1->value()));
+    c_.Picture1->setDrawWidth(c_.HScroll1->value());
+    c_.Text6->setText(platform::Str(c_.HScroll1->value()));
 }
 
 } // namespace canvas

@@ -32,8 +32,11 @@ constexpr double kSmoothOnBelow = 460;       // reduced under this, a ticked "Sm
 constexpr double kMinFontSize = 2;
 constexpr qint64 kRedrawDelay = 250;         // ms from Timer2's tick to the finishing redraw
 
-const QString kStriped = QStringLiteral("Striped Text");
-const QString kGraduated = QStringLiteral("Graduated Text");
+// The text types whose print the styled drawing covers.
+bool stripedOrGraduated(interfaces::TextRoom::TextType type)
+{
+    return type == interfaces::TextRoom::TextType::Striped || type == interfaces::TextRoom::TextType::Graduated;
+}
 
 bool isIdle(const QWidget* set) { return platform::backColor(set) == platform::vbButtonFace; }
 
@@ -54,11 +57,11 @@ void TxCanvas::Command46_MouseUp(int, int, double, double) { sizeRelease(); }
 void TxCanvas::rotatePress(bool clockwise)
 {
     interfaces::Form& f = form_;
-    if ((isIdle(f.Command47) && !f.text().inTextMode()) || f.Option8->value()) {
+    if ((isIdle(c_.Command47) && !f.text().inTextMode()) || c_.Option8->value()) {
         f.text().focusTextBox();
         return;
     }
-    if (f.Option6->value() || f.Option7->value()) {
+    if (c_.Option6->value() || c_.Option7->value()) {
         if (f.MousePointer() == kHourglass)
             return;
         f.setMousePointer(kHourglass);
@@ -71,7 +74,7 @@ void TxCanvas::rotatePress(bool clockwise)
     }
     f.setMousePointer(kHourglass);
     repeatAction_ = 1;
-    f.Timer2->setEnabled(false);
+    c_.Timer2->setEnabled(false);
     platform::StepRunner steps(QStringLiteral("rotate"));
     steps.step(QStringLiteral("turn"), [&] { clockwise ? f.text().rotateclockwise() : f.text().rotateanticlockwise(); });
     f.setMousePointer(kDefaultPointer);
@@ -87,17 +90,17 @@ void TxCanvas::Command10_MouseUp(int, int, double, double) { sizeRelease(); }
 void TxCanvas::sizePress(bool enlarge)
 {
     interfaces::Form& f = form_;
-    if (f.Check18->value() == 1 || isIdle(f.Command47)) {
+    if (c_.Check18->value() == 1 || isIdle(c_.Command47)) {
         f.text().focusTextBox();
         return;
     }
     if (!enlarge) {
         repeatAction_ = 1;
-        f.Timer2->setEnabled(false);
+        c_.Timer2->setEnabled(false);
     }
-    if (isShapeItem(f.Combo1->text())) {
+    if (isShapeItem(c_.Combo1->text())) {
         platform::StepRunner steps(QStringLiteral("shape size"));
-        f.Picture1->Cls();
+        c_.Picture1->Cls();
         // A size that would no longer be a number is refused; the shape is drawn as it was.
         const double next = enlarge ? shapeSize_ * 10 / 9 : shapeSize_ * 9 / 10;
         if (std::isfinite(next))
@@ -105,7 +108,7 @@ void TxCanvas::sizePress(bool enlarge)
         steps.step(QStringLiteral("shape"), [&] { drawShape(textX, textY, false); });
         return;
     }
-    if (f.Option6->value() || f.Option7->value()) {
+    if (c_.Option6->value() || c_.Option7->value()) {
         overlayStep(enlarge);
         return;
     }
@@ -134,7 +137,7 @@ void TxCanvas::overlayStep(bool enlarge)
             overlayScale = s + 8 + s / 20;
             // Large elements are drawn unsmoothed.
             if (overlayScale > kSmoothOffAbove) {
-                f.Check9->setText(QStringLiteral("OFF"));
+                c_.Check9->setText(QStringLiteral("OFF"));
                 if (rotateFlags_ & kSmoothBit)
                     rotateFlags_ -= kSmoothBit;
             }
@@ -145,8 +148,8 @@ void TxCanvas::overlayStep(bool enlarge)
             textX = float(textX + shift);
             textY = float(textY + shift);
             overlayScale = smaller;
-            if (f.Check9->value() == 1 && smaller < kSmoothOnBelow) {
-                f.Check9->setText(QStringLiteral("Smooth"));
+            if (c_.Check9->value() == 1 && smaller < kSmoothOnBelow) {
+                c_.Check9->setText(QStringLiteral("Smooth"));
                 if (!(rotateFlags_ & kSmoothBit))
                     rotateFlags_ += kSmoothBit;
             }
@@ -160,7 +163,7 @@ void TxCanvas::overlayStep(bool enlarge)
 void TxCanvas::textStep(bool enlarge)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     auto& text = f.text();
     platform::StepRunner steps(QStringLiteral("text size"));
     if (!enlarge && tx->FontSize() < kMinFontSize)
@@ -175,10 +178,10 @@ void TxCanvas::textStep(bool enlarge)
     const double step = text.textLineStep();
     text.setTextLineStep(enlarge ? step + 2 + n / 40 : step - 2 - n / 40);
     repeatAction_ = 1;
-    f.Timer2->setEnabled(false);
-    if (f.Combo3->text() == kStriped || f.Combo3->text() == kGraduated) {
+    c_.Timer2->setEnabled(false);
+    if (stripedOrGraduated(text.textType())) {
         tx->setAutoRedraw(true);
-        steps.step(QStringLiteral("clean picture"), [&] { tx->setPicture(f.Image6->Picture()); });
+        steps.step(QStringLiteral("clean picture"), [&] { tx->setPicture(c_.Image6->Picture()); });
         tx->setAutoRedraw(false);
     }
     tx->Cls();
@@ -192,7 +195,7 @@ void TxCanvas::sizeRelease()
 {
     repeatAction_ = 0;
     if (form_.text().inTextMode())
-        form_.Timer2->setEnabled(true);
+        c_.Timer2->setEnabled(true);
 }
 
 // Waits a quarter of a second with events running; a size or rotate button held again
@@ -218,14 +221,14 @@ void TxCanvas::Timer2_Timer()
     redrawWaiting_ = false;
     auto& text = f.text();
     platform::StepRunner steps(QStringLiteral("Timer2_Timer"));
-    if (f.Combo3->text() == kStriped || f.Combo3->text() == kGraduated) {
+    if (stripedOrGraduated(text.textType())) {
         steps.step(QStringLiteral("drawStyledText"), [&] { text.drawStyledText(); });
     } else {
         steps.step(QStringLiteral("Check17_Click"), [&] { text.Check17_Click(); });
-        if (f.Check17->value() == 0 && f.Check15->value() == 1)
+        if (text.textShadow() == 0 && text.textOutline() == 1)
             steps.step(QStringLiteral("Check15_Click"), [&] { text.Check15_Click(); });
     }
-    f.Timer2->setEnabled(false);
+    c_.Timer2->setEnabled(false);
 }
 
 } // namespace canvas

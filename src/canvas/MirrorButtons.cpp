@@ -48,12 +48,12 @@ void TxCanvas::Command29_MouseDown(int, int, double, double) { mirrorPress(platf
 void TxCanvas::mirrorPress(int32_t bit)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    if (isIdle(f.Command47) && !f.text().inTextMode()) {
+    platform::PictureBox* tx = c_.Picture1;
+    if (isIdle(c_.Command47) && !f.text().inTextMode()) {
         f.text().focusTextBox();
         return;
     }
-    if (f.Option6->value() || f.Option7->value()) {
+    if (c_.Option6->value() || c_.Option7->value()) {
         if (f.MousePointer() == kHourglass)
             return;
         f.setMousePointer(kHourglass);
@@ -63,7 +63,7 @@ void TxCanvas::mirrorPress(int32_t bit)
         return;
     }
 
-    platform::setBackColor(f.Label24, kToolOffColor);
+    platform::setBackColor(c_.Label24, kToolOffColor);
     if (f.intake().adjustPanelOpen()) {
         f.intake().Command38_Click();
         return;
@@ -73,23 +73,23 @@ void TxCanvas::mirrorPress(int32_t bit)
         f.setMousePointer(kDefaultPointer);
         f.text().focusTextBox();
     };
-    if (platform::backColor(f.Command47) == kPendingColor) {
+    if (platform::backColor(c_.Command47) == kPendingColor) {
         done();
         return;
     }
     const Flip flip = flipFor(bit);
     platform::StepRunner steps(QStringLiteral("mirror"));
-    if (f.Image6->hasPicture()) {
-        platform::PictureBox* work = f.Picture3;
+    if (c_.Image6->hasPicture()) {
+        platform::PictureBox* work = c_.Picture3;
         work->setAutoRedraw(true);
         steps.step(QStringLiteral("clean picture"), [&] {
             // The buffer takes the size of each picture loaded through it; the whole TX
             // picture must fit for the flip to land on it.
             if (work->width() < kTxWidth || work->height() < kTxHeight)
                 work->setBoxSize(std::max(work->width(), int(kTxWidth)), std::max(work->height(), int(kTxHeight)));
-            work->PaintPicture(f.Image6->Picture(), flip.x, flip.y, flip.width, flip.height);
+            work->PaintPicture(c_.Image6->Picture(), flip.x, flip.y, flip.width, flip.height);
             work->setPicture(work->Image());
-            f.Image6->setPicture(work->Picture().copy(0, 0, int(kTxWidth), int(kTxHeight)));
+            c_.Image6->setPicture(work->Picture().copy(0, 0, int(kTxWidth), int(kTxHeight)));
         });
         work->setAutoRedraw(false);
     }
@@ -107,7 +107,7 @@ void TxCanvas::mirrorPress(int32_t bit)
         tx->setPicture(tx->Image());
     });
     tx->setAutoRedraw(false);
-    f.Image6->setPicture(tx->Image());
+    c_.Image6->setPicture(tx->Image());
     done();
 }
 

@@ -11,6 +11,7 @@
 #include "interfaces/Form.h"
 #include "interfaces/IntakeRoom.h"
 #include "interfaces/QsoRoom.h"
+#include "interfaces/StripsRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/drawing/Rotate.h"
 #include "platform/runtime/StepRunner.h"
@@ -57,10 +58,10 @@ bool flatMiddle(const platform::PictureBox& overlay)
 void TxCanvas::overlayDrop(double x, double y)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     platform::StepRunner steps(QStringLiteral("overlay drop"));
-    const bool overlays = f.Option6->value();
-    const bool picInPic = f.Option7->value();
+    const bool overlays = c_.Option6->value();
+    const bool picInPic = c_.Option7->value();
 
     // Placement: the element centred on the drop point, over the whole screen while the
     // overlay in hand is a see-through frame, or in the quarter under the drop point.
@@ -70,7 +71,7 @@ void TxCanvas::overlayDrop(double x, double y)
     tx->setCurrentY(y);
     float dropX = float(x);
     float dropY = float(y);
-    if (f.Check19->value() == 0 || overlays) {
+    if (c_.Check19->value() == 0 || overlays) {
         dropX = float(dropX - overlayScale / 2);
         dropY = float(dropY - overlayScale / 2.5);
         textX = dropX;
@@ -81,7 +82,7 @@ void TxCanvas::overlayDrop(double x, double y)
         textX = textY = 0;
         overlayScale = kTxWidth;
     }
-    if (f.Check19->value() == 1 && picInPic) {
+    if (c_.Check19->value() == 1 && picInPic) {
         dropX = dropX < 320 ? 0 : 320;
         dropY = dropY < 256 ? 0 : 256;
         textX = dropX;
@@ -98,10 +99,10 @@ void TxCanvas::overlayDrop(double x, double y)
         return;
     }
     // Any other code keeps the picture Image6 already holds.
-    if (platform::ImageBox* source = f.thumbnailFor(dragSource))
-        f.Image6->setPicture(source->Picture());
+    if (const std::optional<QImage> picture = f.thumbnailPicture(dragSource))
+        c_.Image6->setPicture(*picture);
 
-    if (f.Check19->value() != 0 || f.Check18->value() != 0) {
+    if (c_.Check19->value() != 0 || c_.Check18->value() != 0) {
         if (overlays && transparentOn_ == 1)
             seeThroughFrameDrop();
         else
@@ -119,18 +120,18 @@ void TxCanvas::overlayDrop(double x, double y)
     if (overlays) {
         overlayScale = 240;
         tx->setDrawWidth(1);
-        f.Picture2->setDrawWidth(1);
-        f.Picture2->setAutoRedraw(true);
-        f.Picture2->Cls();
+        c_.Picture2->setDrawWidth(1);
+        c_.Picture2->setAutoRedraw(true);
+        c_.Picture2->Cls();
         steps.step(QStringLiteral("overlay stretched"), [&] {
-            f.Picture2->PaintPicture(f.Image6->Picture(), 0, 0, kTxWidth, kTxHeight);
+            c_.Picture2->PaintPicture(c_.Image6->Picture(), 0, 0, kTxWidth, kTxHeight);
         });
-        transparentOn_ = flatMiddle(*f.Picture2) ? 1 : 0;
+        transparentOn_ = flatMiddle(*c_.Picture2) ? 1 : 0;
         if (transparentOn_ == 1) {
             seeThroughFrameDrop();
             return;
         }
-        f.Picture2->setAutoRedraw(false);
+        c_.Picture2->setAutoRedraw(false);
     }
     centredElement();
 }
@@ -141,8 +142,8 @@ void TxCanvas::overlayDrop(double x, double y)
 void TxCanvas::centredElement()
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    platform::PictureBox* work = f.Picture3;
+    platform::PictureBox* tx = c_.Picture1;
+    platform::PictureBox* work = c_.Picture3;
     platform::StepRunner steps(QStringLiteral("overlay drop"));
     const double s = overlayScale;
     f.setMousePointer(kHourglass);
@@ -153,10 +154,12 @@ void TxCanvas::centredElement()
     work->setAutoRedraw(true);
     if (!(rotateFlags_ & kSmoothBit))
         rotateFlags_ += kSmoothBit;
-    if (f.Option11->value() || f.Option10->value()) {
+    const interfaces::StripsRoom::Category category = f.strips().category();
+    if (category == interfaces::StripsRoom::Category::RxPictures
+        || category == interfaces::StripsRoom::Category::Camera) {
         work->setBoxSize(688, 556);
         steps.step(QStringLiteral("work buffer"), [&] {
-            work->PaintPicture(f.Image6->Picture(), 0, 0, kTxWidth, kTxHeight);
+            work->PaintPicture(c_.Image6->Picture(), 0, 0, kTxWidth, kTxHeight);
             work->setPicture(work->Image());
         });
     }
@@ -168,9 +171,9 @@ void TxCanvas::centredElement()
 void TxCanvas::subOptionDrop(double x, double y)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     platform::StepRunner steps(QStringLiteral("overlay drop"));
-    if (f.Check18->value() == 1 && f.Option7->value()) {
+    if (c_.Check18->value() == 1 && c_.Option7->value()) {
         x = float(tx->CurrentX() - 15);
         y = float(tx->CurrentY() - 12);
         textX = float(x);
@@ -179,24 +182,24 @@ void TxCanvas::subOptionDrop(double x, double y)
     }
     if (f.qso().headerPanelOpen())
         overlayScale = f.qso().headerElementWidth(overlayScale);
-    if (f.Option6->value()) {
-        f.Picture2->setPicture(f.Image6->Picture());
+    if (c_.Option6->value()) {
+        c_.Picture2->setPicture(c_.Image6->Picture());
         tx->setAutoRedraw(false);
         steps.step(QStringLiteral("turntransparent"), [&] { turntransparent(); });
     } else {
         steps.step(QStringLiteral("element"), [&] {
-            tx->PaintPicture(f.Image6->Picture(), x, y, overlayScale, overlayScale * 4 / 5);
+            tx->PaintPicture(c_.Image6->Picture(), x, y, overlayScale, overlayScale * 4 / 5);
         });
     }
-    if (f.Check19->value() == 1 && f.Option7->value()) {
+    if (c_.Check19->value() == 1 && c_.Option7->value()) {
         steps.step(QStringLiteral("Command47_Click"), [&] { Command47_Click(); });
         tx->setPicture(tx->Image());
         pushTxPicture();
-        f.Picture2->setPicture(tx->Image());
+        c_.Picture2->setPicture(tx->Image());
         steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
         return;
     }
-    f.Picture2->setPicture(f.Image6->Picture());
+    c_.Picture2->setPicture(c_.Image6->Picture());
 }
 
 // The overlay over the whole screen, its centre colour see-through, on the screen only:
@@ -206,26 +209,25 @@ void TxCanvas::seeThroughFrameDrop()
     platform::StepRunner steps(QStringLiteral("overlay drop"));
     steps.step(QStringLiteral("see-through overlay"), [&] { blitSeeThroughOverlay(); });
     pushTxPicture();
-    form_.Picture2->setAutoRedraw(false);
+    c_.Picture2->setAutoRedraw(false);
 }
 
 void TxCanvas::holdInWorkBuffer(const QImage& picture)
 {
-    form_.Picture3->setBoxSize(picture.width(), picture.height());
-    form_.Picture3->setPicture(picture);
+    c_.Picture3->setBoxSize(picture.width(), picture.height());
+    c_.Picture3->setPicture(picture);
 }
 
 void TxCanvas::lendWorkBuffer(const QImage& picture) { holdInWorkBuffer(picture); }
 
-QImage TxCanvas::workBufferPicture() const { return form_.Picture3->Picture(); }
+QImage TxCanvas::workBufferPicture() const { return c_.Picture3->Picture(); }
 
 // Drawn on the persistent layer, as a thumbnail dropped in these modes is, so that SET
 // commits it and Undo wipes it.
 void TxCanvas::takeInForPlacing(const QImage& picture, platform::StepRunner& steps)
 {
-    interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    platform::PictureBox* overlay = f.Picture2;
+    platform::PictureBox* tx = c_.Picture1;
+    platform::PictureBox* overlay = c_.Picture2;
     const double s = overlayScale;
     dragSource = dragNone;
     tx->setAutoRedraw(true);
@@ -244,7 +246,7 @@ void TxCanvas::takeInForPlacing(const QImage& picture, platform::StepRunner& ste
         holdInWorkBuffer(picture.scaled(w, h, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     });
     markElementPending();
-    if (f.Option7->value()) {
+    if (c_.Option7->value()) {
         steps.step(QStringLiteral("picture in picture"), [&] {
             tx->PaintPicture(picture, kQuarterCentreX - s / 2, kQuarterCentreY - s * 2 / 5, s, s * 4 / 5);
         });

@@ -39,14 +39,14 @@ constexpr int kDefaultPointer = 0;
 void TxCanvas::turntransparent()
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* scratch = f.Picture20;
+    platform::PictureBox* scratch = c_.Picture20;
     const double s = overlayScale;
     scratch->setBoxSize(platform::CLng(s), platform::CLng(s * 4 / 5));
-    const gdi::Colour key = gdi::Colour(f.Picture2->Point(0, 0)) & gdi::kRgbMask;
+    const gdi::Colour key = gdi::Colour(c_.Picture2->Point(0, 0)) & gdi::kRgbMask;
     const bool wasAutoRedraw = scratch->AutoRedraw();
     scratch->setAutoRedraw(true);
     scratch->Line(0, 0, scratch->ScaleWidth(), scratch->ScaleHeight(), key, platform::PictureBox::LineKind::FilledBox);
-    scratch->PaintPicture(f.Picture2->Picture(), 0, 0, s * 0.94, s * 0.77);
+    scratch->PaintPicture(c_.Picture2->Picture(), 0, 0, s * 0.94, s * 0.77);
     scratch->setAutoRedraw(wasAutoRedraw);
     scratch->setPicture(scratch->Image());
 
@@ -54,15 +54,14 @@ void TxCanvas::turntransparent()
     const int32_t x = platform::CLng(textX);
     const int32_t y = platform::CLng(textY);
     const platform::Engine& engine = f.engine().binding();
-    gdi::Dc* target = f.Picture1->hDC();
+    gdi::Dc* target = c_.Picture1->hDC();
     target->paint(QRect(x, y, overlay.width(), overlay.height()),
                   [&](QImage& layer) { engine.mmsDrawTransDIBdc(&layer, x, y, &overlay, int32_t(key)); });
 }
 
 void TxCanvas::paintElement()
 {
-    interfaces::Form& f = form_;
-    platform::PictureBox* work = f.Picture3;
+    platform::PictureBox* work = c_.Picture3;
     const double s = overlayScale;
     // The buffer takes the size of each picture loaded through it; it must hold the
     // whole element, or the rotation would read beyond it.
@@ -71,12 +70,12 @@ void TxCanvas::paintElement()
     if (work->width() < needWidth || work->height() < needHeight)
         work->setBoxSize(std::max(work->width(), needWidth), std::max(work->height(), needHeight));
     // Sizes and margins stay fractional; the paint rounds them to pixels.
-    if (f.Option7->value() && f.Check3->value() == 1) {
+    if (c_.Option7->value() && c_.Check3->value() == 1) {
         const double band = s * kFrameBand / kTxWidth;
-        work->PaintPicture(f.Image20->Picture(), 0, 0, s, s * 4 / 5);
-        work->PaintPicture(f.Image6->Picture(), band, band, s - 2 * band, (s - s * 2 * kFrameBand / kTxHeight) * 4 / 5);
+        work->PaintPicture(c_.Image20->Picture(), 0, 0, s, s * 4 / 5);
+        work->PaintPicture(c_.Image6->Picture(), band, band, s - 2 * band, (s - s * 2 * kFrameBand / kTxHeight) * 4 / 5);
     } else {
-        work->PaintPicture(f.Image6->Picture(), 0, 0, s, s * 4 / 5);
+        work->PaintPicture(c_.Image6->Picture(), 0, 0, s, s * 4 / 5);
     }
 }
 
@@ -85,14 +84,14 @@ void TxCanvas::paintElement()
 void TxCanvas::renderElement()
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    platform::PictureBox* work = f.Picture3;
+    platform::PictureBox* tx = c_.Picture1;
+    platform::PictureBox* work = c_.Picture3;
     platform::StepRunner steps(QStringLiteral("overlay render"));
     tx->setAutoRedraw(true);
     work->setAutoRedraw(true);
     tx->Cls();
     steps.step(QStringLiteral("element"), [&] { paintElement(); });
-    steps.step(QStringLiteral("rotated draw"), [&] { drawElement(f.Option6->value() ? 1 : 0); });
+    steps.step(QStringLiteral("rotated draw"), [&] { drawElement(c_.Option6->value() ? 1 : 0); });
     work->setAutoRedraw(false);
     tx->setAutoRedraw(false);
     f.setMousePointer(kDefaultPointer);
@@ -104,9 +103,9 @@ void TxCanvas::renderElement()
 void TxCanvas::UpdatePic()
 {
     interfaces::Form& f = form_;
-    if (!f.Option6->value() && !f.Option7->value())
+    if (!c_.Option6->value() && !c_.Option7->value())
         return;
-    if (platform::backColor(f.Command47) != kPendingColor)
+    if (platform::backColor(c_.Command47) != kPendingColor)
         return;
     if (f.MousePointer() == kHourglass)
         return;
@@ -119,10 +118,9 @@ void TxCanvas::Check3_Click() { UpdatePic(); }
 // The box and the bit agree afterwards, whichever way they stood.
 void TxCanvas::Check9_Click()
 {
-    interfaces::Form& f = form_;
-    if (f.Check9->value() == 1 && !(rotateFlags_ & kSmoothBit))
+    if (c_.Check9->value() == 1 && !(rotateFlags_ & kSmoothBit))
         rotateFlags_ += kSmoothBit;
-    if (f.Check9->value() == 0 && (rotateFlags_ & kSmoothBit))
+    if (c_.Check9->value() == 0 && (rotateFlags_ & kSmoothBit))
         rotateFlags_ -= kSmoothBit;
     UpdatePic();
 }

@@ -32,7 +32,7 @@ constexpr double kWrapAt = 6;
 void TxCanvas::turnPicture(bool clockwise)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     platform::StepRunner steps(clockwise ? QStringLiteral("rotateclockwise") : QStringLiteral("rotateanticlockwise"));
     toolOff(Tool::Crop);
     if (f.intake().adjustPanelOpen()) {
@@ -41,8 +41,8 @@ void TxCanvas::turnPicture(bool clockwise)
     }
     // No events run here: a second press would find the picture half turned.
     steps.step(QStringLiteral("end the tool"), [&] { endCurrentTool(); });
-    const bool overlays = f.Option6->value();
-    const bool picInPic = f.Option7->value();
+    const bool overlays = c_.Option6->value();
+    const bool picInPic = c_.Option7->value();
     if (overlays || picInPic)
         markElementPending();
     // The angle is kept in the direction of the last turn: a change of direction counts
@@ -51,11 +51,11 @@ void TxCanvas::turnPicture(bool clockwise)
         overlayAngle = -overlayAngle;
     txMouseState = clockwise ? MouseState::TurnedClockwise : MouseState::TurnedAnticlockwise;
 
-    platform::PictureBox* turned = f.Picture2;
-    platform::PictureBox* source = f.Picture3;
+    platform::PictureBox* turned = c_.Picture2;
+    platform::PictureBox* source = c_.Picture3;
     turned->setAutoRedraw(true);
     source->setAutoRedraw(true);
-    steps.step(QStringLiteral("source"), [&] { source->setPicture(f.Image6->Picture()); });
+    steps.step(QStringLiteral("source"), [&] { source->setPicture(c_.Image6->Picture()); });
     steps.step(QStringLiteral("corners"), [&] {
         const platform::gdi::Colour corner = platform::gdi::getPixel(source->hDC(), 1, 1);
         turned->Line(0, 0, kTxWidth, kTxHeight, corner, platform::PictureBox::LineKind::FilledBox);

@@ -7,6 +7,7 @@
 #include "canvas/TxCanvas.h"
 
 #include "interfaces/Form.h"
+#include "interfaces/IntakeRoom.h"
 #include "interfaces/TextRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/drawing/Gdi.h"
@@ -44,20 +45,20 @@ inline platform::gdi::Colour colourAt(const QImage& layer, int x, int y)
 // what the operator typed.
 void TxCanvas::endVerticalText()
 {
-    if (isOn(form_.Label31))
+    if (form_.text().verticalText())
         form_.text().horizontalText();
 }
 
 void TxCanvas::patternfill()
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    platform::PictureBox* pattern = f.Picture2;
+    platform::PictureBox* tx = c_.Picture1;
+    platform::PictureBox* pattern = c_.Picture2;
     auto& text = f.text();
     tx->setDrawWidth(1);
     tx->setAutoRedraw(true);
     pattern->setAutoRedraw(true);
-    f.Image13->setPicture(tx->Image());
+    c_.Image13->setPicture(tx->Image());
 
     // The colour as the screen holds it: what a pixel set to it reads back.
     const qint32 kept = tx->Point(0, 0);
@@ -100,8 +101,8 @@ void TxCanvas::patternfill()
     tx->setAutoRedraw(false);
     pattern->setAutoRedraw(false);
     endVerticalText();
-    f.Image14->setPicture(tx->Image());
-    platform::setBackColor(f.Label32, kToolOffColor);
+    c_.Image14->setPicture(tx->Image());
+    platform::setBackColor(c_.Label32, kToolOffColor);
     text.clearSharedCounter();
     tx->setMousePointer(0);
 }
@@ -122,15 +123,17 @@ quint32 TxCanvas::blendcolor(quint32 colourA, quint32 colourB) const
 void TxCanvas::blendpicture()
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    platform::PictureBox* before = f.Picture2;
+    platform::PictureBox* tx = c_.Picture1;
+    platform::PictureBox* before = c_.Picture2;
     try {
-        if (f.Option6->value() || f.Option7->value()) {
+        if (c_.Option6->value() || c_.Option7->value()) {
             before->setAutoRedraw(true);
-            f.Picture13->setPicture(tx->Picture());
+            // The picture from before the commit; a refit without a thumbnail fits it too.
+            const QImage previous = tx->Picture();
+            f.intake().setPictureToRefit(previous);
             Command47_Click();
             tx->setAutoRedraw(true);
-            before->setPicture(f.Picture13->Picture());
+            before->setPicture(previous);
 
             const double s = overlayScale;
             const int top = platform::CLng(textY - kBlendMargin * s);
@@ -169,7 +172,7 @@ void TxCanvas::blendpicture()
 // The blend weight in tenths: the element's share in percent and the rest the picture's.
 void TxCanvas::HScroll7_Change()
 {
-    blendPercent_ = form_.HScroll7->value() * 10;
+    blendPercent_ = c_.HScroll7->value() * 10;
     blendRest_ = 100 - blendPercent_;
 }
 
@@ -180,14 +183,14 @@ void TxCanvas::HScroll7_Scroll() { HScroll7_Change(); }
 void TxCanvas::Label14_Click()
 {
     interfaces::Form& f = form_;
-    if (!f.Option6->value() && !f.Option7->value())
+    if (!c_.Option6->value() && !c_.Option7->value())
         return;
-    if (!isOn(f.Command47) || f.Check18->value() == 1 || f.Check19->value() == 1)
+    if (!isOn(c_.Command47) || c_.Check18->value() == 1 || c_.Check19->value() == 1)
         return;
-    platform::setBackColor(f.Label14, kPendingColor);
+    platform::setBackColor(c_.Label14, kPendingColor);
     f.setMousePointer(kHourglass);
     blendpicture();
-    platform::setBackColor(f.Label14, kToolOffColor);
+    platform::setBackColor(c_.Label14, kToolOffColor);
     f.setMousePointer(0);
 }
 

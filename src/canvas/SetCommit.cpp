@@ -35,8 +35,6 @@ constexpr float kOffCanvas = 1000;
 constexpr quint32 kTakenBack = 0;    // OOPS!! after a take-back: a second press brings it back
 constexpr quint32 kCanTakeBack = platform::vbWhite;
 
-const QString kNormalText = QStringLiteral("Normal Text");
-const QString kGraduatedText = QStringLiteral("Graduated Text");
 const QString kResting = QStringLiteral("  Things");
 
 } // namespace
@@ -47,24 +45,22 @@ bool TxCanvas::makingHeader() const { return form_.qso().makingHeader(); }
 // keeps that picture, and the element's own picture is let go.
 void TxCanvas::Command47_MouseDown(int, int, double, double)
 {
-    interfaces::Form& f = form_;
-    if (f.Check18->value() == 1 && f.Option7->value()) {
-        f.Picture2->setPicture(f.Picture1->Image());
-        f.Image6->setPicture(QImage());
+    if (c_.Check18->value() == 1 && c_.Option7->value()) {
+        c_.Picture2->setPicture(c_.Picture1->Image());
+        c_.Image6->setPicture(QImage());
     }
 }
 
 void TxCanvas::overlayIntoPicture2()
 {
-    interfaces::Form& f = form_;
-    platform::PictureBox* work = f.Picture2;
+    platform::PictureBox* work = c_.Picture2;
     work->setAutoRedraw(true);
-    if (!f.Image6->hasPicture()) {
+    if (!c_.Image6->hasPicture()) {
         work->setPicture(QImage());
         return;
     }
     work->Cls();
-    work->PaintPicture(f.Image6->Picture(), 0, 0, kTxWidth, kTxHeight);
+    work->PaintPicture(c_.Image6->Picture(), 0, 0, kTxWidth, kTxHeight);
     work->setPicture(work->Image());
 }
 
@@ -73,13 +69,12 @@ void TxCanvas::overlayIntoPicture2()
 // overlay's own size.
 void TxCanvas::blitSeeThroughOverlay()
 {
-    interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     overlayIntoPicture2();
     int32_t rect[4] = {0, 0, platform::CLng(tx->ScaleWidth()), platform::CLng(tx->ScaleHeight())};
-    platform::gdi::Colour key = platform::gdi::Colour(f.Picture2->Point(kTxWidth / 2, kTxHeight / 2));
-    platform::transparentblit(tx->hDC(), tx->hDC(), f.Picture2->hDC(), rect, 0, 0, key);
-    f.Picture2->setAutoRedraw(false);
+    platform::gdi::Colour key = platform::gdi::Colour(c_.Picture2->Point(kTxWidth / 2, kTxHeight / 2));
+    platform::transparentblit(tx->hDC(), tx->hDC(), c_.Picture2->hDC(), rect, 0, 0, key);
+    c_.Picture2->setAutoRedraw(false);
 }
 
 void TxCanvas::endingE()
@@ -99,7 +94,7 @@ void TxCanvas::endTextDrag()
 // The end every road of SET shares: the screen's picture is committed and SET goes idle.
 void TxCanvas::commitScreen(platform::StepRunner& steps)
 {
-    platform::PictureBox* tx = form_.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     steps.step(QStringLiteral("commit"), [&] { tx->setPicture(tx->Image()); });
     markNothingPending();
 }
@@ -107,7 +102,7 @@ void TxCanvas::commitScreen(platform::StepRunner& steps)
 // What `draw` adds is drawn into the persistent layer first.
 void TxCanvas::commitDrawn(platform::StepRunner& steps, const std::function<void()>& draw)
 {
-    platform::PictureBox* tx = form_.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     tx->setAutoRedraw(true);
     draw();
     tx->setAutoRedraw(false);
@@ -130,7 +125,7 @@ void TxCanvas::Command47_Click()
 {
     interfaces::Form& f = form_;
     platform::StepRunner steps(QStringLiteral("Command47_Click"));
-    if (commitWithoutElement(steps) || !isOn(f.Command47))
+    if (commitWithoutElement(steps) || !isOn(c_.Command47))
         return;
 
     repeatAction_ = 0;
@@ -150,11 +145,11 @@ void TxCanvas::Command47_Click()
         return;
     }
     endTextDrag();
-    if (f.Option6->value() && f.Check19->value() == 0)
+    if (c_.Option6->value() && c_.Check19->value() == 0)
         commitOverlay(steps);
-    else if (f.Option8->value())
+    else if (c_.Option8->value())
         commitDrawing(steps);
-    else if (f.Option7->value())
+    else if (c_.Option7->value())
         commitPicInPic(steps);
     else
         commitText(steps, sending);
@@ -166,12 +161,12 @@ void TxCanvas::Command47_Click()
 bool TxCanvas::commitWithoutElement(platform::StepRunner& steps)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     // "4 pics in 1": the quarter is painted for good; the drop pushes it to the engine.
-    if (f.Image6->hasPicture() && f.Check19->value() == 1) {
+    if (c_.Image6->hasPicture() && c_.Check19->value() == 1) {
         commitDrawn(steps, [&] {
             steps.step(QStringLiteral("quarter"), [&] {
-                tx->PaintPicture(f.Image6->Picture(), textX, textY, kQuarterWidth, kQuarterHeight);
+                tx->PaintPicture(c_.Image6->Picture(), textX, textY, kQuarterWidth, kQuarterHeight);
             });
         });
         return true;
@@ -179,20 +174,20 @@ bool TxCanvas::commitWithoutElement(platform::StepRunner& steps)
     // Overlays, Pic in Pic and Draw without sub-options: what the persistent layer holds
     // is committed; a see-through frame overlay is laid over it first. The TX button
     // brings the committed picture to the engine before it sends.
-    if (!f.text().inTextMode() && f.Check19->value() == 0 && f.Check18->value() == 0 && dragSource != dragShapeTool) {
+    if (!f.text().inTextMode() && c_.Check19->value() == 0 && c_.Check18->value() == 0 && dragSource != dragShapeTool) {
         commitDrawn(steps, [&] {
-            if (f.Option6->value() && transparentOn_ == 1) {
+            if (c_.Option6->value() && transparentOn_ == 1) {
                 transparentOn_ = 0;
                 steps.step(QStringLiteral("see-through overlay"), [&] { blitSeeThroughOverlay(); });
             }
         });
         return true;
     }
-    if (f.Option7->value())
+    if (c_.Option7->value())
         steps.step(QStringLiteral("rotated draw"), [&] { drawElement(2); });
-    if (f.Option6->value())
+    if (c_.Option6->value())
         steps.step(QStringLiteral("rotated draw"), [&] { drawElement(3); });
-    if (f.Option7->value() && f.Check18->value() == 1) {
+    if (c_.Option7->value() && c_.Check18->value() == 1) {
         commitScreen(steps);
         f.text().focusTextBox();
         return true;
@@ -204,15 +199,14 @@ bool TxCanvas::commitWithoutElement(platform::StepRunner& steps)
 // back the 160 and 128 that a new shape would start from).
 void TxCanvas::commitShape(platform::StepRunner& steps)
 {
-    interfaces::Form& f = form_;
     textX -= 160;
     textY -= 128;
     commitDrawn(steps, [&] {
         steps.step(QStringLiteral("Combo1_Click"), [&] { Combo1_Click(); });
         dragSource = dragNone;
     });
-    f.Combo1->setText(kResting);
-    f.VScroll4->hide();
+    c_.Combo1->setText(kResting);
+    c_.VScroll4->hide();
     elementCommitted(true);
 }
 
@@ -233,12 +227,11 @@ void TxCanvas::commitOverlay(platform::StepRunner& steps)
 // Draw: the drawing is committed and becomes the take-back copy.
 void TxCanvas::commitDrawing(platform::StepRunner& steps)
 {
-    interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     commitScreen(steps);
-    if (platform::backColor(f.Command31) == kCanTakeBack && !makingHeader())
-        f.Image14->setPicture(tx->Image());
-    f.Image13->setPicture(tx->Picture());
+    if (platform::backColor(c_.Command31) == kCanTakeBack && !makingHeader())
+        c_.Image14->setPicture(tx->Image());
+    c_.Image13->setPicture(tx->Picture());
     elementCommitted(true);
 }
 
@@ -247,7 +240,7 @@ void TxCanvas::commitDrawing(platform::StepRunner& steps)
 void TxCanvas::commitPicInPic(platform::StepRunner& steps)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     auto& text = f.text();
     if (text.overlayStepped() && overlayAngle == 0) {
         text.clearEditState();
@@ -257,10 +250,10 @@ void TxCanvas::commitPicInPic(platform::StepRunner& steps)
     if (makingHeader()) {
         markNothingPending();
     } else {
-        if (platform::backColor(f.Command31) == kCanTakeBack)
-            f.Image14->setPicture(tx->Image());
+        if (platform::backColor(c_.Command31) == kCanTakeBack)
+            c_.Image14->setPicture(tx->Image());
         else
-            f.Image13->setPicture(tx->Image());
+            c_.Image13->setPicture(tx->Image());
         commitScreen(steps);
     }
     elementCommitted(true);
@@ -271,9 +264,9 @@ void TxCanvas::commitPicInPic(platform::StepRunner& steps)
 void TxCanvas::commitText(platform::StepRunner& steps, bool sending)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     auto& text = f.text();
-    if (f.Combo3->text() == kGraduatedText && text.textRotation() != 0) {
+    if (text.textType() == interfaces::TextRoom::TextType::Graduated && text.textRotation() != 0) {
         f.ui().msgBox(QStringLiteral("Does not work correctly with rotated texts. Will exit without change."),
                       platform::vbOKOnly);
         f.text().focusTextBox();
@@ -288,7 +281,7 @@ void TxCanvas::commitText(platform::StepRunner& steps, bool sending)
     tx->setCurrentX(textX);
     tx->setCurrentY(textY);
     commitDrawn(steps, [&] {
-        if (f.Combo3->text() == kNormalText) {
+        if (text.textType() == interfaces::TextRoom::TextType::Normal) {
             steps.step(QStringLiteral("drawText"), [&] { text.drawText(); });
             steps.step(QStringLiteral("Check17_Click"), [&] { text.Check17_Click(); });
             steps.step(QStringLiteral("Check15_Click"), [&] { text.Check15_Click(); });
@@ -298,13 +291,13 @@ void TxCanvas::commitText(platform::StepRunner& steps, bool sending)
         textX += kOffCanvas;
         textY += kOffCanvas;
     });
-    f.Image6->setPicture(tx->Image());
+    c_.Image6->setPicture(tx->Image());
     if (!makingHeader()) {
-        if (platform::backColor(f.Command31) == kCanTakeBack)
-            f.Image14->setPicture(tx->Image());
-        f.Image13->setPicture(tx->Picture());
+        if (platform::backColor(c_.Command31) == kCanTakeBack)
+            c_.Image14->setPicture(tx->Image());
+        c_.Image13->setPicture(tx->Picture());
     }
-    text.setTextToDraw(f.Text1->text());
+    text.resetTextToDraw();
     text.setTextRotation(0);
     steps.step(QStringLiteral("colour back"), [&] {
         tx->setForeColor(platform::gdi::Colour(platform::CLng(platform::Val(savedColour))));
@@ -314,7 +307,7 @@ void TxCanvas::commitText(platform::StepRunner& steps, bool sending)
     pushTxPicture();
     if (sending)
         f.engine().showTxProgressMarkers(true);
-    f.Timer2->setEnabled(false);
+    c_.Timer2->setEnabled(false);
     text.clearSelectedText();
 }
 
@@ -337,12 +330,12 @@ quint32 TxCanvas::lighterColour(quint32 chosen)
 void TxCanvas::Command31_Click()
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     platform::StepRunner guard(QStringLiteral("Command31_Click"));
     guard.step(QStringLiteral("take-back"), [&] {
         f.text().clearSelectedText();
-        if (isOn(f.Label32)) {
-            tx->setPicture(f.Image14->Picture());
+        if (isOn(c_.Label32)) {
+            tx->setPicture(c_.Image14->Picture());
             f.text().focusTextBox();
             return;
         }
@@ -353,29 +346,29 @@ void TxCanvas::Command31_Click()
             return;
         }
         repeatAction_ = 0;
-        f.Timer2->setEnabled(false);
+        c_.Timer2->setEnabled(false);
         overlayAngle = 0;
         tx->Cls();
         endTextDrag();
         markNothingPending();
-        platform::setBackColor(f.Label32, kToolOffColor);
+        platform::setBackColor(c_.Label32, kToolOffColor);
         endCurrentTool();
-        const quint32 state = platform::backColor(f.Command31);
+        const quint32 state = platform::backColor(c_.Command31);
         QImage restored;
         if (state == kTakenBack) {
-            platform::setBackColor(f.Command31, kCanTakeBack);
-            restored = f.Image14->Picture();
+            platform::setBackColor(c_.Command31, kCanTakeBack);
+            restored = c_.Image14->Picture();
         } else if (state == kCanTakeBack) {
-            f.Image14->setPicture(tx->Picture());
-            platform::setBackColor(f.Command31, kTakenBack);
-            restored = f.Image13->Picture();
+            c_.Image14->setPicture(tx->Picture());
+            platform::setBackColor(c_.Command31, kTakenBack);
+            restored = c_.Image13->Picture();
         } else {
             return;
         }
         tx->setPicture(restored);
         f.qso().ShowHeaders();
-        f.Image6->setPicture(restored);
-        f.Picture2->setPicture(f.Image6->Picture());
+        c_.Image6->setPicture(restored);
+        c_.Picture2->setPicture(c_.Image6->Picture());
         f.text().focusTextBox();
     });
 }

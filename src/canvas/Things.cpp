@@ -8,6 +8,7 @@
 #include "interfaces/Form.h"
 #include "interfaces/IntakeRoom.h"
 #include "interfaces/QsoRoom.h"
+#include "interfaces/ShellRoom.h"
 #include "interfaces/TextRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/drawing/Gdi.h"
@@ -49,10 +50,10 @@ constexpr Fill kFills[] = {
 void TxCanvas::Combo1_Click()
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     platform::StepRunner steps(QStringLiteral("Combo1_Click"));
     // Every thing is drawn in Draw mode; while a header is made nothing is drawn.
-    if (!f.Option8->value())
+    if (!c_.Option8->value())
         steps.step(QStringLiteral("Draw mode"), [&] { Option8_Click(); });
     if (f.qso().makingLargeHeader())
         return;
@@ -62,12 +63,12 @@ void TxCanvas::Combo1_Click()
     });
     if (f.intake().adjustPanelOpen())
         steps.step(QStringLiteral("adjust panel"), [&] { Command13_Click(); });
-    f.VScroll4->hide();
+    c_.VScroll4->hide();
     overlayAngle = 0;
     f.text().setTextToDraw({});
     tx->Cls();
     markNothingPending();
-    f.Image13->setPicture(tx->Image());
+    c_.Image13->setPicture(tx->Image());
     // A new shape starts at the centre; an armed one (SET's and the swatches' redraw)
     // stays where it is.
     if (dragSource != dragShapeTool) {
@@ -76,14 +77,14 @@ void TxCanvas::Combo1_Click()
     }
     tx->setDrawWidth(kThingPen);
 
-    const QString item = f.Combo1->text();
+    const QString item = c_.Combo1->text();
     if (item == QLatin1String("Globe")) {
         globe();
         return;
     }
     if (isShapeItem(item)) {
         if (item == QLatin1String("Ellipse"))
-            f.VScroll4->show();
+            c_.VScroll4->show();
         tx->setFillStyle(platform::gdi::vbFSTransparent);
         textX += 160;
         textY += 128;
@@ -102,7 +103,7 @@ void TxCanvas::Combo1_Click()
 void TxCanvas::wholePicturePass(const QString& item)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     platform::StepRunner steps(QStringLiteral("Combo1_Click"));
     tx->setAutoRedraw(true);
     const auto wholeBox = [&](platform::gdi::Colour colour, platform::PictureBox::LineKind kind) {
@@ -120,7 +121,7 @@ void TxCanvas::wholePicturePass(const QString& item)
     if (item == QLatin1String("User Color")) {
         // A cancelled colour dialog skips the fill only: the picture is still committed.
         steps.step(item, [&] {
-            platform::CommonDialog& dialog = *f.CommonDialog1;
+            platform::CommonDialog& dialog = f.commonDialog();
             dialog.CancelError = true;
             try {
                 dialog.ShowColor();
@@ -131,20 +132,20 @@ void TxCanvas::wholePicturePass(const QString& item)
         });
     }
     if (item == QLatin1String("Test Patern"))
-        steps.step(item, [&] { tx->PaintPicture(f.Image1->Picture(), 0, 0, kTxWidth, kTxHeight); });
+        steps.step(item, [&] { tx->PaintPicture(f.shell().splashPicture(), 0, 0, kTxWidth, kTxHeight); });
     thingCommitTail();
 }
 
 void TxCanvas::thingCommitTail()
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     tx->setPicture(tx->Image());
-    f.Picture2->setPicture(tx->Image());
+    c_.Picture2->setPicture(tx->Image());
     tx->setAutoRedraw(false);
     pushTxPicture();
-    f.Image14->setPicture(tx->Image());
-    f.Image6->setPicture(tx->Image());
+    c_.Image14->setPicture(tx->Image());
+    c_.Image6->setPicture(tx->Image());
     f.setMousePointer(kDefaultPointer);
     f.text().focusTextBox();
 }
@@ -155,11 +156,11 @@ void TxCanvas::thingCommitTail()
 void TxCanvas::globe()
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    platform::PictureBox* source = f.Picture2;
-    platform::PictureBox* work = f.Picture3;
+    platform::PictureBox* tx = c_.Picture1;
+    platform::PictureBox* source = c_.Picture2;
+    platform::PictureBox* work = c_.Picture3;
     platform::StepRunner steps(QStringLiteral("Globe"));
-    f.Picture13->setPicture(tx->Image());
+    f.intake().setPictureToRefit(tx->Image());
     f.setMousePointer(kHourglass);
     source->setAutoRedraw(true);
     work->setAutoRedraw(true);
@@ -210,8 +211,8 @@ void TxCanvas::globe()
     tx->setPicture(work->Image());
     tx->setPicture(tx->Image());
     pushTxPicture();
-    f.Image6->setPicture(tx->Image());
-    f.Image14->setPicture(tx->Image());
+    c_.Image6->setPicture(tx->Image());
+    c_.Image14->setPicture(tx->Image());
     f.setMousePointer(kDefaultPointer);
     f.text().focusTextBox();
 }
@@ -222,15 +223,14 @@ void TxCanvas::Combo1_Change() { dragSource = dragNone; }
 // armed shape), no preview, nothing pending, the default size and aspect at the centre.
 void TxCanvas::Combo1_GotFocus()
 {
-    interfaces::Form& f = form_;
-    f.Combo1->setText(kResting);
-    f.VScroll4->hide();
-    f.Picture1->Cls();
+    c_.Combo1->setText(kResting);
+    c_.VScroll4->hide();
+    c_.Picture1->Cls();
     markNothingPending();
     shapeSize_ = 200;
     shapeAspect_ = 0.5;
     shapeScrollLast = 9;
-    f.VScroll4->setValue(9);
+    c_.VScroll4->setValue(9);
     textX = 320;
     textY = 256;
 }
@@ -240,14 +240,13 @@ void TxCanvas::Combo1_GotFocus()
 // armed shape's place.
 void TxCanvas::VScroll4_Change()
 {
-    interfaces::Form& f = form_;
-    const int value = f.VScroll4->value();
-    f.Picture1->Cls();
+    const int value = c_.VScroll4->value();
+    c_.Picture1->Cls();
     if (value > shapeScrollLast)
         shapeAspect_ = shapeAspect_ * 10 / 9;
     if (value < shapeScrollLast)
         shapeAspect_ = shapeAspect_ * 9 / 10;
-    const QString shape = f.Combo1->text();
+    const QString shape = c_.Combo1->text();
     if (shape == QLatin1String("Ellipse") || shape == QLatin1String("Box"))
         drawShape(textX, textY, false);
     shapeScrollLast = value;
@@ -256,8 +255,8 @@ void TxCanvas::VScroll4_Change()
 // An armed shape keeps its name in the box; anything else goes back to the resting text.
 void TxCanvas::Combo1_LostFocus()
 {
-    if (!isShapeItem(form_.Combo1->text()))
-        form_.Combo1->setText(kResting);
+    if (!isShapeItem(c_.Combo1->text()))
+        c_.Combo1->setText(kResting);
 }
 
 } // namespace canvas

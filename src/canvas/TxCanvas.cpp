@@ -23,9 +23,6 @@
 
 #include <QAction>
 #include <QGroupBox>
-#include <QMouseEvent>
-#include <QTabBar>
-#include <QTabWidget>
 
 namespace canvas {
 
@@ -40,31 +37,33 @@ platform::gdi::Colour drawingColour(const interfaces::TextRoom& text)
     return platform::gdi::Colour(platform::CLng(platform::Val(text.drawingColour())));
 }
 
-TxCanvas::TxCanvas(interfaces::Form& form) : QObject(nullptr), form_(form) {}
+TxCanvas::TxCanvas(interfaces::Form& form, const interfaces::CanvasControls& controls)
+    : QObject(nullptr), form_(form), c_(controls)
+{
+}
 
-void TxCanvas::markNothingPending() { platform::setBackColor(form_.Command47, platform::vbButtonFace); }
-void TxCanvas::markElementPending() { platform::setBackColor(form_.Command47, kPendingColor); }
+void TxCanvas::markNothingPending() { platform::setBackColor(c_.Command47, platform::vbButtonFace); }
+void TxCanvas::markElementPending() { platform::setBackColor(c_.Command47, kPendingColor); }
 
 void TxCanvas::toolOff(Tool tool)
 {
-    interfaces::Form& f = form_;
     switch (tool) {
-    case Tool::Crop: platform::setBackColor(f.Label24, kToolOffColor); break;
-    case Tool::FixColour: platform::setBackColor(f.Label29, kToolOffColor); break;
-    case Tool::PatternFill: platform::setBackColor(f.Label32, kToolOffColor); break;
-    case Tool::NoiseLineRepair: platform::setBackColor(f.Label73, kToolOffColor); break;
+    case Tool::Crop: platform::setBackColor(c_.Label24, kToolOffColor); break;
+    case Tool::FixColour: platform::setBackColor(c_.Label29, kToolOffColor); break;
+    case Tool::PatternFill: platform::setBackColor(c_.Label32, kToolOffColor); break;
+    case Tool::NoiseLineRepair: platform::setBackColor(c_.Label73, kToolOffColor); break;
     }
 }
 
-void TxCanvas::commitTxScreen() { form_.Picture1->setPicture(form_.Picture1->Image()); }
-void TxCanvas::setTxPicture(const QImage& picture) { form_.Picture1->setPicture(picture); }
-void TxCanvas::keepTakeBackCopy() { form_.Image13->setPicture(form_.Picture1->Image()); }
-void TxCanvas::keepChangedCopy() { form_.Image14->setPicture(form_.Picture1->Image()); }
-void TxCanvas::keepScreenAsClean() { form_.Image6->setPicture(form_.Picture1->Image()); }
-void TxCanvas::keepCommittedAsClean() { form_.Image6->setPicture(form_.Picture1->Picture()); }
-void TxCanvas::setCleanPicture(const QImage& picture) { form_.Image6->setPicture(picture); }
-void TxCanvas::restoreCleanPicture() { form_.Picture1->setPicture(form_.Image6->Picture()); }
-void TxCanvas::startTakeBackFrom(const QImage& picture) { form_.Image13->setPicture(picture); }
+void TxCanvas::commitTxScreen() { c_.Picture1->setPicture(c_.Picture1->Image()); }
+void TxCanvas::setTxPicture(const QImage& picture) { c_.Picture1->setPicture(picture); }
+void TxCanvas::keepTakeBackCopy() { c_.Image13->setPicture(c_.Picture1->Image()); }
+void TxCanvas::keepChangedCopy() { c_.Image14->setPicture(c_.Picture1->Image()); }
+void TxCanvas::keepScreenAsClean() { c_.Image6->setPicture(c_.Picture1->Image()); }
+void TxCanvas::keepCommittedAsClean() { c_.Image6->setPicture(c_.Picture1->Picture()); }
+void TxCanvas::setCleanPicture(const QImage& picture) { c_.Image6->setPicture(picture); }
+void TxCanvas::restoreCleanPicture() { c_.Picture1->setPicture(c_.Image6->Picture()); }
+void TxCanvas::startTakeBackFrom(const QImage& picture) { c_.Image13->setPicture(picture); }
 
 namespace {
 // A picture box painted over with a picture at the TX picture's size in its scale, the
@@ -78,14 +77,14 @@ void cover(platform::PictureBox* box, const QImage& picture)
 }
 } // namespace
 
-void TxCanvas::coverTxScreen(const QImage& picture) { cover(form_.Picture1, picture); }
+void TxCanvas::coverTxScreen(const QImage& picture) { cover(c_.Picture1, picture); }
 
 bool TxCanvas::fitToLayout(platform::StepRunner& steps)
 {
     interfaces::Form& f = form_;
     steps.step(QStringLiteral("Picture3"), [&] {
-        f.Picture3->setBoxSize(int(kTxWidth), int(kTxHeight));
-        cover(f.Picture3, f.Image6->Picture());
+        c_.Picture3->setBoxSize(int(kTxWidth), int(kTxHeight));
+        cover(c_.Picture3, c_.Image6->Picture());
     });
     steps.step(QStringLiteral("end the tool"), [&] { endCurrentTool(); });
     if (f.qso().makingHeader())
@@ -93,16 +92,16 @@ bool TxCanvas::fitToLayout(platform::StepRunner& steps)
     steps.step(QStringLiteral("Image6"), [&] { keepScreenAsClean(); });
     f.qso().closeHeaderPanels(steps);
     steps.step(QStringLiteral("Picture1"), [&] {
-        f.Picture1->setScaleWidth(kTxWidth);
-        cover(f.Picture1, f.Image6->Picture());
+        c_.Picture1->setScaleWidth(kTxWidth);
+        cover(c_.Picture1, c_.Image6->Picture());
     });
     steps.step(QStringLiteral("Picture2"), [&] {
-        f.Picture2->setScaleWidth(kTxWidth);
-        cover(f.Picture2, f.Picture2->Picture());
+        c_.Picture2->setScaleWidth(kTxWidth);
+        cover(c_.Picture2, c_.Picture2->Picture());
     });
     steps.step(QStringLiteral("Image13"), [&] { keepTakeBackCopy(); });
     steps.step(QStringLiteral("Image14"), [&] { keepChangedCopy(); });
-    steps.step(QStringLiteral("Image6 clean"), [&] { setCleanPicture(f.Picture3->Picture()); });
+    steps.step(QStringLiteral("Image6 clean"), [&] { setCleanPicture(c_.Picture3->Picture()); });
     return true;
 }
 
@@ -136,7 +135,7 @@ void TxCanvas::endCurrentTool()
     emit toolEnded();
     platform::StepRunner guard(QStringLiteral("end the tool"));
     guard.step(QStringLiteral("end of tool"), [&] {
-        platform::PictureBox* tx = f.Picture1;
+        platform::PictureBox* tx = c_.Picture1;
         if (!f.text().inTextMode()) {
             tx->setAutoRedraw(true);
             tx->Cls();
@@ -148,29 +147,29 @@ void TxCanvas::endCurrentTool()
         f.text().clearSelectedText();
         if (dragSource == dragShapeTool) {
             dragSource = dragNone;
-            f.VScroll4->hide();
+            c_.VScroll4->hide();
             tx->Cls();
             markNothingPending();
-            f.Combo1->setText(QStringLiteral("  Things"));
+            c_.Combo1->setText(QStringLiteral("  Things"));
             f.text().focusTextBox();
         }
         repeatAction_ = 0;
-        f.Timer2->setEnabled(false);
+        c_.Timer2->setEnabled(false);
         endTextDrag();
         if (f.text().inTextMode() && f.text().styledTextWaiting())
-            tx->setPicture(f.Image6->Picture());
+            tx->setPicture(c_.Image6->Picture());
         resetDrawnExtent();
-        if (f.Option8->value() && isOn(f.Label73) && isOn(f.Command47)) {
-            tx->setPicture(f.Picture3->Picture());
+        if (c_.Option8->value() && isOn(c_.Label73) && isOn(c_.Command47)) {
+            tx->setPicture(c_.Picture3->Picture());
             tx->setMousePointer(0);
             markNothingPending();
             return;
         }
         tx->Cls();
         markNothingPending();
-        f.text().setTextToDraw(f.Text1->text());
-        if (f.Check18->value() == 1 && f.Option7->value())
-            tx->setPicture(f.Picture2->Picture());
+        f.text().resetTextToDraw();
+        if (c_.Check18->value() == 1 && c_.Option7->value())
+            tx->setPicture(c_.Picture2->Picture());
     });
 }
 
@@ -189,7 +188,7 @@ void TxCanvas::Command13_Click()
         return;
     if (intake.browserPanelShown())
         intake.Command20_Click();
-    platform::setBackColor(f.Label24, kToolOffColor);
+    platform::setBackColor(c_.Label24, kToolOffColor);
     {
         platform::StepRunner steps(QStringLiteral("Command13_Click"));
         f.qso().closeHeaderBoxOffers(steps);
@@ -202,30 +201,53 @@ void TxCanvas::Command13_Click()
     intake.setAdjustingRx(false);
     intake.placeAdjustPanel();
     f.engine().clearReceivedCopy();
-    if (f.Option6->value() || f.Option7->value())
+    if (c_.Option6->value() || c_.Option7->value())
         f.text().enterTextMode();
     platform::doEvents();
-    platform::setBackColor(f.Label24, kToolOffColor);
+    platform::setBackColor(c_.Label24, kToolOffColor);
     if (f.qso().headerPanelOpen())
         f.qso().Command36_Click();
     endCurrentTool();
-    f.Image13->setPicture(f.Picture1->Image());
-    intake.startAdjusting(f.Picture1->Image());
+    c_.Image13->setPicture(c_.Picture1->Image());
+    intake.startAdjusting(c_.Picture1->Image());
 }
 
-bool TxCanvas::placingElements() const { return form_.Option7->value() || form_.Option6->value(); }
+bool TxCanvas::placingElements() const { return c_.Option7->value() || c_.Option6->value(); }
 
 void TxCanvas::drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw)
 {
-    platform::PictureBox* tx = form_.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     tx->setAutoRedraw(true);
     draw(*tx);
     tx->setAutoRedraw(false);
 }
 
+void TxCanvas::lendTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) { draw(*c_.Picture1); }
+
+void TxCanvas::lendPatternBuffers(
+    const std::function<void(platform::PictureBox& overlayBuffer, platform::PictureBox& workBuffer)>& draw)
+{
+    draw(*c_.Picture2, *c_.Picture3);
+}
+
+double TxCanvas::txFontSize() const { return c_.Picture1->FontSize(); }
+QString TxCanvas::txFontName() const { return c_.Picture1->FontName(); }
+quint32 TxCanvas::txForeColour() const { return c_.Picture1->ForeColor(); }
+quint32 TxCanvas::txBackColour() const { return c_.Picture1->BackColor(); }
+bool TxCanvas::elementPending() const { return isOn(c_.Command47); }
+bool TxCanvas::inDrawMode() const { return c_.Option8->value(); }
+bool TxCanvas::inOverlayMode() const { return c_.Option6->value(); }
+bool TxCanvas::inPicInPicMode() const { return c_.Option7->value(); }
+bool TxCanvas::followsMouse() const { return c_.Check18->value() == 1; }
+bool TxCanvas::fourPicsInOne() const { return c_.Check19->value() == 1; }
+bool TxCanvas::patternFillOn() const { return isOn(c_.Label32); }
+bool TxCanvas::colourFillOn() const { return isOn(c_.Label38); }
+bool TxCanvas::fixColourOn() const { return isOn(c_.Label29); }
+bool TxCanvas::overlayingRxOnTx() const { return isOn(c_.Label34); }
+
 void TxCanvas::drawOnOverlayBuffer(const std::function<void(platform::PictureBox& buffer)>& draw)
 {
-    platform::PictureBox* overlay = form_.Picture2;
+    platform::PictureBox* overlay = c_.Picture2;
     overlay->setAutoRedraw(true);
     try {
         draw(*overlay);
@@ -238,26 +260,26 @@ void TxCanvas::drawOnOverlayBuffer(const std::function<void(platform::PictureBox
 
 QRect TxCanvas::txScreenIn(const QWidget& area) const
 {
-    return QRect(form_.Picture1->mapTo(&area, QPoint(0, 0)), form_.Picture1->size());
+    return QRect(c_.Picture1->mapTo(&area, QPoint(0, 0)), c_.Picture1->size());
 }
 
 // With the persistent layer off, the screen goes back to that layer.
 void TxCanvas::wipeTxScreenScratch()
 {
-    platform::PictureBox* tx = form_.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     const bool wasOn = tx->AutoRedraw();
     tx->setAutoRedraw(false);
     tx->Cls();
     tx->setAutoRedraw(wasOn);
 }
 
-int TxCanvas::txScreenWindowHandle() const { return platform::hWnd(form_.Picture1); }
+int TxCanvas::txScreenWindowHandle() const { return platform::hWnd(c_.Picture1); }
 
-QImage TxCanvas::txScreenShown() const { return form_.Picture1->Image(); }
+QImage TxCanvas::txScreenShown() const { return c_.Picture1->Image(); }
 
 QImage TxCanvas::committedTxPicture() const
 {
-    const platform::PictureBox* screen = form_.Picture1;
+    const platform::PictureBox* screen = c_.Picture1;
     QImage picture = screen->Picture();
     if (picture.isNull()) {
         picture = QImage(screen->size(), QImage::Format_RGB32);
@@ -266,11 +288,11 @@ QImage TxCanvas::committedTxPicture() const
     return picture;
 }
 
-void TxCanvas::focusTxScreen() { form_.Picture1->setFocus(); }
+void TxCanvas::focusTxScreen() { c_.Picture1->setFocus(); }
 
 void TxCanvas::colourFillOff()
 {
-    if (isOn(form_.Label38))
+    if (isOn(c_.Label38))
         Label38_Click();
 }
 
@@ -282,46 +304,24 @@ void TxCanvas::pushTxPicture()
 
 void TxCanvas::drawElement(int addend)
 {
-    interfaces::Form& f = form_;
     const double os = overlayScale;
     // Positions and sizes go to the rotation as whole pixels, halves to even.
     const int32_t centreX = platform::CLng(textX + os / 2);
     const int32_t centreY = platform::CLng(textY + os * 2 / 5);
     const int32_t width = platform::CLng(os);
     const int32_t height = platform::CLng(os * 4 / 5);
-    const platform::gdi::Colour key = platform::gdi::getPixel(f.Picture3->hDC(), 1, 1);
+    const platform::gdi::Colour key = platform::gdi::getPixel(c_.Picture3->hDC(), 1, 1);
     quint32 flags = quint32(rotateFlags_ + addend);
     // Smoothing plus the commit's 2 carries into 4: the commit stays as smooth as its preview.
     if (flags & SmoothCarry)
         flags |= platform::RotateSmooth;
-    platform::rotatePicture(f.Picture1->hDC(), centreX, centreY, width, height, f.Picture3->hDC(), 0, 0,
+    platform::rotatePicture(c_.Picture1->hDC(), centreX, centreY, width, height, c_.Picture3->hDC(), 0, 0,
                             overlayAngle, key, flags);
-}
-
-// The tab strip puts SET back to idle; what is drawn stays on the screen.
-void TxCanvas::SSTab1_SetIdle(int, int, double, double) { markNothingPending(); }
-
-bool TxCanvas::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == form_.SSTab1->tabBar() && event->type() == QEvent::MouseButtonPress) {
-        const auto& e = static_cast<const QMouseEvent&>(*event);
-        SSTab1_SetIdle(platform::vbButton(e.button()), platform::vbShift(e.modifiers()), e.position().x(),
-                       e.position().y());
-    }
-    return false;
-}
-
-void TxCanvas::Label56_MouseDown(int, int, double, double)
-{
-    if (!form_.text().inTextMode())
-        return;
-    dragSource = dragFskIdText;
-    platform::DragManager::instance().begin(form_.Label56);
 }
 
 void TxCanvas::showTxPictureDragTaken(bool taken)
 {
-    form_.Picture1->setDragIcon(platform::takenIcon(taken));
+    c_.Picture1->setDragIcon(platform::takenIcon(taken));
 }
 
 void TxCanvas::Picture1_DragOver(QWidget*, double, double, int state)
@@ -330,12 +330,12 @@ void TxCanvas::Picture1_DragOver(QWidget*, double, double, int state)
     // In the fill modes what is dragged over the TX screen shows the screen's own cursor:
     // a picture is the pattern, a swatch the fill colour.
     if (f.text().inTextMode()) {
-        const QPixmap screenCursor = f.Picture1->MouseIcon();
-        if (isOn(f.Label32)) {
+        const QPixmap screenCursor = c_.Picture1->MouseIcon();
+        if (isOn(c_.Label32)) {
             f.strips().showStripSlotsAsFill(screenCursor);
             f.intake().showBrowserThumbnailsAsFill(screenCursor);
         }
-        if (isOn(f.Label32) || isOn(f.Label38))
+        if (isOn(c_.Label32) || isOn(c_.Label38))
             f.text().showSwatchesAsFill(screenCursor);
     }
     if (dragSource == dragCallSign)
@@ -343,7 +343,7 @@ void TxCanvas::Picture1_DragOver(QWidget*, double, double, int state)
     if (dragSource == dragFskIdText)
         f.engine().showFskIdDragAsText(true);
     if (dragSource == dragTxPicture)
-        f.Picture1->setDragIcon(platform::dragIcon(platform::DragIcon::Carry));
+        c_.Picture1->setDragIcon(platform::dragIcon(platform::DragIcon::Carry));
     // The TX picture over itself keeps the no-drop cursor it was just given.
     if (state == platform::vbEnter && dragSource != dragTxPicture)
         headerBoxDragged != 0 ? f.qso().headericonon() : f.strips().iconon();
@@ -357,7 +357,7 @@ void TxCanvas::Picture1_DragOver(QWidget*, double, double, int state)
 void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     bool ended = true;
     platform::StepRunner frame(QStringLiteral("Picture1_DragDrop"));
     frame.step(QStringLiteral("frame"), [&] {
@@ -387,19 +387,19 @@ void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
         return;
     }
     if (!makingHeader())
-        steps.step(QStringLiteral("Image13"), [&] { f.Image13->setPicture(tx->Picture()); });
+        steps.step(QStringLiteral("Image13"), [&] { c_.Image13->setPicture(tx->Picture()); });
     steps.step(QStringLiteral("end the tool"), [&] { endCurrentTool(); });
-    steps.step(QStringLiteral("Command31"), [&] { platform::setBackColor(f.Command31, platform::vbWhite); });
-    if (f.text().inTextMode() && isOn(f.Label38)) {
+    steps.step(QStringLiteral("Command31"), [&] { platform::setBackColor(c_.Command31, platform::vbWhite); });
+    if (f.text().inTextMode() && isOn(c_.Label38)) {
         colorFillDrop(x, y);
         return;
     }
-    if (f.text().inTextMode() && isOn(f.Label32)) {
+    if (f.text().inTextMode() && isOn(c_.Label32)) {
         patternFillDrop(x, y);
         return;
     }
     overlayScale = f.qso().headerElementWidth(240);
-    if (f.Option7->value() || f.Option6->value()) {
+    if (c_.Option7->value() || c_.Option6->value()) {
         overlayDrop(x, y);
         return;
     }
@@ -411,10 +411,10 @@ void TxCanvas::Picture1_DragDrop(QWidget*, double x, double y)
 void TxCanvas::headerDrop(double y)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     platform::StepRunner steps(QStringLiteral("header drop"));
     const int box = headerBoxDragged;
-    steps.step(QStringLiteral("Image13"), [&] { f.Image13->setPicture(tx->Image()); });
+    steps.step(QStringLiteral("Image13"), [&] { c_.Image13->setPicture(tx->Image()); });
     steps.step(QStringLiteral("end the tool"), [&] { endCurrentTool(); });
     tx->setAutoRedraw(true);
     steps.step(QStringLiteral("header"), [&] {
@@ -427,7 +427,7 @@ void TxCanvas::headerDrop(double y)
     tx->setAutoRedraw(false);
     steps.step(QStringLiteral("commit"), [&] { tx->setPicture(tx->Image()); });
     pushTxPicture();
-    steps.step(QStringLiteral("Image6"), [&] { f.Image6->setPicture(tx->Image()); });
+    steps.step(QStringLiteral("Image6"), [&] { c_.Image6->setPicture(tx->Image()); });
     headerBoxDragged = 0;
 }
 
@@ -437,13 +437,13 @@ void TxCanvas::headerDrop(double y)
 void TxCanvas::patternFillDrop(double x, double y)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     auto& text = f.text();
     platform::StepRunner steps(QStringLiteral("Pattern Fill drop"));
-    steps.step(QStringLiteral("Image13"), [&] { f.Image13->setPicture(tx->Image()); });
+    steps.step(QStringLiteral("Image13"), [&] { c_.Image13->setPicture(tx->Image()); });
     textStyleRecord[1] = text.drawingColour();
     steps.step(QStringLiteral("pick"), [&] { text.setDrawingColour(platform::numberText(tx->Point(x, y))); });
-    f.Label33->setCaption(QString());
+    c_.Label33->setCaption(QString());
     if (f.intake().cropsBrowserDrops() && isBrowserSlot(dragSource)) {
         steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadpic_Click(); });
         steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
@@ -451,17 +451,17 @@ void TxCanvas::patternFillDrop(double x, double y)
         text.setDrawingColour(textStyleRecord[1]);
         return;
     }
-    f.Picture2->setAutoRedraw(true);
+    c_.Picture2->setAutoRedraw(true);
     steps.step(QStringLiteral("pattern"), [&] {
-        if (platform::ImageBox* source = f.thumbnailFor(dragSource))
-            f.Picture2->PaintPicture(source->Picture(), 0, 0, kTxWidth, kTxHeight);
+        if (const std::optional<QImage> picture = f.thumbnailPicture(dragSource))
+            c_.Picture2->PaintPicture(*picture, 0, 0, kTxWidth, kTxHeight);
     });
-    f.Picture2->setAutoRedraw(false);
+    c_.Picture2->setAutoRedraw(false);
     steps.step(QStringLiteral("patternfill"), [&] { patternfill(); });
     steps.step(QStringLiteral("commit"), [&] { tx->setPicture(tx->Image()); });
     steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
     pushTxPicture();
-    steps.step(QStringLiteral("Image6"), [&] { f.Image6->setPicture(tx->Image()); });
+    steps.step(QStringLiteral("Image6"), [&] { c_.Image6->setPicture(tx->Image()); });
     text.setDrawingColour(textStyleRecord[1]);
 }
 
@@ -482,7 +482,7 @@ void TxCanvas::textDrop(const QString& text, double x, double y)
 void TxCanvas::colorFillDrop(double x, double y)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     platform::StepRunner steps(QStringLiteral("Color Fill drop"));
     platform::gdi::Colour under = 0;
     steps.step(QStringLiteral("ScaleMode"), [&] { tx->setScaleMode(3); });
@@ -509,7 +509,7 @@ void TxCanvas::colorFillDrop(double x, double y)
 void TxCanvas::wholePictureDrop(double x, double y)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     platform::StepRunner steps(QStringLiteral("whole-picture drop"));
     auto atDropPoint = [&] {
         tx->setCurrentX(x);
@@ -530,7 +530,7 @@ void TxCanvas::wholePictureDrop(double x, double y)
         steps.step(QStringLiteral("focus"), [&] { f.text().focusTextBox(); });
         steps.step(QStringLiteral("commit"), [&] { tx->setPicture(tx->Image()); });
         tx->setAutoRedraw(false);
-        steps.step(QStringLiteral("Image6"), [&] { f.Image6->setPicture(tx->Image()); });
+        steps.step(QStringLiteral("Image6"), [&] { c_.Image6->setPicture(tx->Image()); });
         steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
         pushTxPicture();
         return;

@@ -10,11 +10,12 @@
 // txDib, which is only ever written from the committed picture (pushTxPicture). SET's back
 // colour tells whether an element waits for the commit (255) or not (the button face).
 // The intake's fitting and the text's styled print draw on Picture2 and Picture3 as well,
-// as scratch surfaces for their own pictures (Picture13 is the intake's fit scratch). What
+// which the canvas lends them (CanvasRoom), as scratch surfaces for their own pictures. What
 // they leave stays until the canvas writes the buffer again: the see-through overlay, drawn
 // from Picture2 in a later event, reads what was left there. Picture3's element is painted
 // again before each draw that shows (see CanvasRoom::lendWorkBuffer).
 
+#include "interfaces/CanvasControls.h"
 #include "interfaces/CanvasRoom.h"
 #include "interfaces/DragSource.h"
 #include "interfaces/Facts.h"
@@ -65,7 +66,7 @@ inline constexpr uint32_t kModeOnColor = interfaces::kModeOn;
 class TxCanvas : public QObject, public interfaces::CanvasRoom {
     Q_OBJECT
 public:
-    explicit TxCanvas(interfaces::Form& form);
+    TxCanvas(interfaces::Form& form, const interfaces::CanvasControls& controls);
 
     // The editing modes (Text's switch is the text tools' enterTextMode). Each discards
     // what was pending, ends the current tool, marks its own frame and button and leaves
@@ -126,10 +127,9 @@ public:
     void Command28_MouseDown(int button, int shift, double x, double y);
     void Command29_MouseDown(int button, int shift, double x, double y);
 
-    // The current mode's frame highlighted, the other two plain.
-    void highlightFrame(platform::ShapeControl* current) override;
-    // The other modes' buttons off and `current` green; the thickness box black.
-    void modeColours(platform::OptionButton* current) override;
+    // The current mode's frame highlighted and its button green, the others plain and
+    // off; the thickness box black.
+    void showModeCurrent(EditingMode mode) override;
 
     // The Things list: shapes armed for SET, whole-picture fills, the globe, the test card.
     // Combo1_Click is also the shape drawer that SET and the colour swatches call.
@@ -139,8 +139,6 @@ public:
     void Combo1_LostFocus();
     // The shape bar beside the TX screen: the ellipse's aspect and the box's height.
     void VScroll4_Change();
-    // A press on the RX/TX tab strip: SET goes idle.
-    void SSTab1_SetIdle(int button, int shift, double x, double y);
 
     // The TX screen's press: places the pending overlay or picture-in-picture under the
     // pointer, moves an armed shape, switches Color Fill off, arms the crop, picks Pattern
@@ -163,8 +161,6 @@ public:
     // Picture files dropped from the desktop: the first one becomes the pending element,
     // a "4 pics in 1" quarter or the whole TX picture by the fit mode.
     void Picture1_OLEDragDrop(const QStringList& files, int button, int shift, double x, double y);
-    // The received FSK identification dragged as text (Text mode only).
-    void Label56_MouseDown(int button, int shift, double x, double y);
 
     // Pattern Fill's pass: every pixel of the drawing colour (fontRecord element 7) takes
     // Picture2's pixel at its place, or fillColour while the text room's shared counter is
@@ -245,6 +241,23 @@ public:
     void wipeTxScreenScratch() override;
     QRect txScreenIn(const QWidget& area) const override;
     void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) override;
+    void lendTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) override;
+    void lendPatternBuffers(
+        const std::function<void(platform::PictureBox& overlayBuffer, platform::PictureBox& workBuffer)>& draw) override;
+    double txFontSize() const override;
+    QString txFontName() const override;
+    quint32 txForeColour() const override;
+    quint32 txBackColour() const override;
+    bool elementPending() const override;
+    bool inDrawMode() const override;
+    bool inOverlayMode() const override;
+    bool inPicInPicMode() const override;
+    bool followsMouse() const override;
+    bool fourPicsInOne() const override;
+    bool patternFillOn() const override;
+    bool colourFillOn() const override;
+    bool fixColourOn() const override;
+    bool overlayingRxOnTx() const override;
     void drawOnOverlayBuffer(const std::function<void(platform::PictureBox& buffer)>& draw) override;
     int txScreenWindowHandle() const override;
     QImage txScreenShown() const override;
@@ -311,10 +324,6 @@ public:
     bool shadowStepModeOn() const { return stepModeColour == qint32(interfaces::kStateOn); }
     // The drawing colour put aside while Fix Color is on, as Fix Color puts it aside.
     void putAsideDrawingColour(const QString& colour) { savedColor = colour; }
-
-protected:
-    // Watches the tab strip's presses.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     // endCurrentTool has run (the current tool was ended).
@@ -452,6 +461,7 @@ private:
     MouseState txMouseState = MouseState::None;
 
     interfaces::Form& form_;
+    const interfaces::CanvasControls c_;
     bool redrawWaiting_ = false; // Timer2's tick waits for its finishing redraw
 };
 

@@ -54,14 +54,14 @@ bool isShapeItem(const QString& item)
 
 bool TxCanvas::shapeChosen() const
 {
-    return isShapeItem(form_.Combo1->text());
+    return isShapeItem(c_.Combo1->text());
 }
 
 bool TxCanvas::drawShape(double x, double y, bool boxInDrawingColour)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    const QString shape = f.Combo1->text();
+    platform::PictureBox* tx = c_.Picture1;
+    const QString shape = c_.Combo1->text();
     if (shape == QLatin1String("Ellipse")) {
         tx->Circle(x, y, shapeSize_, drawingColour(f.text()), {}, {}, float(shapeAspect_));
     } else if (shape == QLatin1String("Circle")) {
@@ -72,7 +72,7 @@ bool TxCanvas::drawShape(double x, double y, bool boxInDrawingColour)
         std::optional<platform::gdi::Colour> colour;
         if (boxInDrawingColour)
             colour = drawingColour(f.text());
-        tx->Line(left, top, left + shapeSize_, top + shapeSize_ * f.VScroll4->value() / 9, colour,
+        tx->Line(left, top, left + shapeSize_, top + shapeSize_ * c_.VScroll4->value() / 9, colour,
                  platform::PictureBox::LineKind::Box);
     } else {
         return false;
@@ -83,7 +83,7 @@ bool TxCanvas::drawShape(double x, double y, bool boxInDrawingColour)
 // The armed shape's preview redrawn at (x, y), where SET will commit it.
 void TxCanvas::moveShapePreview(double x, double y)
 {
-    form_.Picture1->Cls();
+    c_.Picture1->Cls();
     drawShape(x, y, false);
     textX = float(x);
     textY = float(y);
@@ -94,15 +94,14 @@ void TxCanvas::moveShapePreview(double x, double y)
 // been wiped, so nothing else is drawn over the picture.
 void TxCanvas::widenDrawnExtentForShape(double x, double y)
 {
-    interfaces::Form& f = form_;
-    const QString shape = f.Combo1->text();
+    const QString shape = c_.Combo1->text();
     double halfWidth = shapeSize_;
     double top = y - shapeSize_;
     double bottom = y + shapeSize_;
     if (shape == QLatin1String("Box")) {
         halfWidth = shapeSize_ / 2;
         top = y - shapeSize_ / 2;
-        bottom = top + shapeSize_ * f.VScroll4->value() / 9;
+        bottom = top + shapeSize_ * c_.VScroll4->value() / 9;
     } else if (shape == QLatin1String("Ellipse") && shapeAspect_ > 0) {
         const double aspect = float(shapeAspect_);
         halfWidth = aspect < 1 ? shapeSize_ : shapeSize_ / aspect;
@@ -112,7 +111,7 @@ void TxCanvas::widenDrawnExtentForShape(double x, double y)
     }
     // Clipped to the screen: what lies beyond it was never drawn and cannot be cut out.
     // The press is on the screen, so the box always holds it and never turns inside out.
-    const double pen = f.Picture1->DrawWidth() / 2.0;
+    const double pen = c_.Picture1->DrawWidth() / 2.0;
     drawnExtentLeft = std::max(0.0, x - halfWidth - pen);
     drawnExtentRight = std::min(kTxWidth, x + halfWidth + pen);
     drawnExtentTop = std::max(0.0, std::min(top, bottom) - pen);
@@ -122,32 +121,32 @@ void TxCanvas::widenDrawnExtentForShape(double x, double y)
 void TxCanvas::Picture1_MouseDown(int button, int, double x, double y)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     auto& text = f.text();
     // With nothing pending in Overlays or Pic in Pic, and with "4 pics in 1", a press
     // does nothing but give the text box the focus.
-    if (!isOn(f.Command47) && (f.Option6->value() || f.Option7->value())) {
+    if (!isOn(c_.Command47) && (c_.Option6->value() || c_.Option7->value())) {
         f.text().focusTextBox();
         return;
     }
-    if (f.Check19->value() == 1)
+    if (c_.Check19->value() == 1)
         return;
     // A click places the pending overlay or picture-in-picture centred on the pointer.
-    const bool overlayMode = f.Option6->value() || f.Option7->value();
-    if (button == kLeft && f.Check18->value() == 0 && overlayMode) {
+    const bool overlayMode = c_.Option6->value() || c_.Option7->value();
+    if (button == kLeft && c_.Check18->value() == 0 && overlayMode) {
         placeElementAt(x, y);
         return;
     }
     // A shape shown in the things list moves to the press, whatever the button and mode.
-    if (isShapeItem(f.Combo1->text())) {
+    if (isShapeItem(c_.Combo1->text())) {
         moveShapePreview(x, y);
         return;
     }
-    if (isOn(f.Label38))
+    if (isOn(c_.Label38))
         Label38_Click();
     if (f.text().inTextMode() && text.styledTextWaiting())
-        tx->setPicture(f.Image6->Picture());
-    if (isOn(f.Label24)) {
+        tx->setPicture(c_.Image6->Picture());
+    if (isOn(c_.Label24)) {
         txMouseState = MouseState::Cropping;
         textX = float(x);
         textY = float(y);
@@ -157,14 +156,14 @@ void TxCanvas::Picture1_MouseDown(int button, int, double x, double y)
     // The log listing fills the text box: there is no text to place.
     if (f.qso().logViewOn())
         return;
-    if (f.Option8->value() && isOn(f.Label73)) {
+    if (c_.Option8->value() && isOn(c_.Label73)) {
         tx->setMousePointer(kCrossPointer);
         return;
     }
     headerBoxDragged = 0;
     // Pattern Fill's pick: the colour under the pointer is the one the fill replaces; the
     // drag ends with the drop on the TX screen, which fills.
-    if (isOn(f.Label32) && button == kLeft) {
+    if (isOn(c_.Label32) && button == kLeft) {
         tx->setDragIcon(tx->MouseIcon());
         tx->Drag(platform::vbBeginDrag);
         tx->setMousePointer(kCrossPointer);
@@ -176,29 +175,29 @@ void TxCanvas::Picture1_MouseDown(int button, int, double x, double y)
         rightPressOnTxScreen();
         return;
     }
-    if (isOn(f.Label32))
+    if (isOn(c_.Label32))
         return;
     markElementPending();
     if (overlayMode) {
         layOverlayAt(x, y);
         return;
     }
-    text.setTextToDraw(f.Text1->text());
+    text.resetTextToDraw();
     if (dragSource == dragCallSign)
         text.setTextToDraw(f.qso().callSignTyped());
     if (dragSource == dragFskIdText)
         text.setTextToDraw(f.engine().receivedFskId());
     // Draw mode: the stroke starts here, into the persistent layer, at the slider's width;
     // with Fix Color on, the colour under the pointer becomes the drawing colour.
-    if (f.Option8->value()) {
-        takeThickness(f.HScroll1, f.Text6->text());
-        tx->setDrawWidth(f.HScroll1->value());
+    if (c_.Option8->value()) {
+        takeThickness(c_.HScroll1, c_.Text6->text());
+        tx->setDrawWidth(c_.HScroll1->value());
         tx->setAutoRedraw(true);
         tx->setCurrentX(x);
         tx->setCurrentY(y);
         textX = float(x);
         textY = float(y);
-        if (isOn(f.Label29))
+        if (isOn(c_.Label29))
             text.setDrawingColour(platform::numberText(tx->Point(x, y)));
         return;
     }
@@ -218,9 +217,9 @@ void TxCanvas::Picture1_MouseDown(int button, int, double x, double y)
 void TxCanvas::rightPressOnTxScreen()
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     if (dragSource == dragShapeTool) {
-        f.VScroll4->hide();
+        c_.VScroll4->hide();
         tx->Cls();
         endCurrentTool();
         f.text().focusTextBox();
@@ -229,7 +228,7 @@ void TxCanvas::rightPressOnTxScreen()
     markNothingPending();
     tx->Cls();
     tx->setDragIcon(platform::dragIcon(platform::DragIcon::Carry));
-    if (!isOn(f.Label32)) {
+    if (!isOn(c_.Label32)) {
         dragSource = dragTxPicture;
         tx->Drag(platform::vbBeginDrag);
     }
@@ -239,13 +238,12 @@ void TxCanvas::rightPressOnTxScreen()
 // see-through at the pointer; with Follow Mouse a trail of small copies starts here.
 void TxCanvas::layOverlayAt(double x, double y)
 {
-    interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    if (f.Check18->value() == 1 && f.Option7->value()) {
+    platform::PictureBox* tx = c_.Picture1;
+    if (c_.Check18->value() == 1 && c_.Option7->value()) {
         overlayScale = 1;
         trailX_ = x;
         trailY_ = y;
-        f.Picture2->setPicture(tx->Image());
+        c_.Picture2->setPicture(tx->Image());
     }
     tx->Cls();
     tx->setCurrentX(x);
@@ -260,9 +258,8 @@ void TxCanvas::layOverlayAt(double x, double y)
 // Centred on the pointer: the element's box is S wide and S * 4 / 5 high.
 void TxCanvas::placeElementAt(double x, double y)
 {
-    interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    platform::PictureBox* work = f.Picture3;
+    platform::PictureBox* tx = c_.Picture1;
+    platform::PictureBox* work = c_.Picture3;
     const double s = overlayScale;
     textX = float(x - s / 2);
     textY = float(y - s / 2 * 4 / 5);
@@ -270,7 +267,7 @@ void TxCanvas::placeElementAt(double x, double y)
     work->setAutoRedraw(true);
     tx->Cls();
     paintElement();
-    drawElement(f.Option6->value() ? 1 : 0);
+    drawElement(c_.Option6->value() ? 1 : 0);
     work->setAutoRedraw(false);
     tx->setAutoRedraw(false);
 }
@@ -278,18 +275,18 @@ void TxCanvas::placeElementAt(double x, double y)
 void TxCanvas::Picture1_MouseMove(int button, int, double x, double y)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    const bool overlayMode = f.Option6->value() || f.Option7->value();
+    platform::PictureBox* tx = c_.Picture1;
+    const bool overlayMode = c_.Option6->value() || c_.Option7->value();
     const bool left = button == kLeft;
-    if (f.Check19->value() == 1)
+    if (c_.Check19->value() == 1)
         return;
-    if (!isOn(f.Command47) && overlayMode) {
+    if (!isOn(c_.Command47) && overlayMode) {
         f.text().focusTextBox();
         return;
     }
     // The freehand pen: one segment from the last point, widening the drawn box by the
     // points the pointer passes.
-    if (left && f.Option8->value() && !isOn(f.Label73) && dragSource != dragShapeTool) {
+    if (left && c_.Option8->value() && !isOn(c_.Label73) && dragSource != dragShapeTool) {
         if (x > drawnExtentRight)
             drawnExtentRight = x;
         if (x < drawnExtentLeft)
@@ -302,11 +299,11 @@ void TxCanvas::Picture1_MouseMove(int button, int, double x, double y)
         return;
     }
     // The pending overlay or picture-in-picture dragged, centred on the pointer.
-    if (left && f.Check18->value() == 0 && overlayMode) {
+    if (left && c_.Check18->value() == 0 && overlayMode) {
         placeElementAt(x, y);
         return;
     }
-    if (left && f.Check18->value() == 1 && f.Option7->value()) {
+    if (left && c_.Check18->value() == 1 && c_.Option7->value()) {
         followMouseTrail(x, y);
         return;
     }
@@ -314,7 +311,7 @@ void TxCanvas::Picture1_MouseMove(int button, int, double x, double y)
         textFollows(x, y);
         return;
     }
-    if (left && isShapeItem(f.Combo1->text())) {
+    if (left && isShapeItem(c_.Combo1->text())) {
         moveShapePreview(x, y);
         return;
     }
@@ -329,17 +326,17 @@ void TxCanvas::Picture1_MouseMove(int button, int, double x, double y)
         turntransparent();
         return;
     }
-    if (overlayMode && f.Image6->Picture().isNull()) {
+    if (overlayMode && c_.Image6->Picture().isNull()) {
         f.text().focusTextBox();
         return;
     }
-    if (isOn(f.Label24) && left && txMouseState == MouseState::Cropping) {
+    if (isOn(c_.Label24) && left && txMouseState == MouseState::Cropping) {
         cropRubberBand(x, y);
         return;
     }
-    if (isOn(f.Label32))
+    if (isOn(c_.Label32))
         return;
-    if (f.Option8->value() && isOn(f.Label73))
+    if (c_.Option8->value() && isOn(c_.Label73))
         return;
     if (left)
         textFollows(x, y);
@@ -350,8 +347,7 @@ void TxCanvas::Picture1_MouseMove(int button, int, double x, double y)
 // down, its edge outside).
 void TxCanvas::followMouseTrail(double x, double y)
 {
-    interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     overlayScale += 1;
     const double s = overlayScale;
     if (trailX_ - s / 15 < x && x < trailX_ + s / 5 && trailY_ - s / 15 < y && y < trailY_ + s / 5)
@@ -359,14 +355,14 @@ void TxCanvas::followMouseTrail(double x, double y)
     trailX_ = x;
     trailY_ = y;
     tx->setAutoRedraw(true);
-    tx->PaintPicture(f.Image6->Picture(), x, y, s, s * 4 / 5);
+    tx->PaintPicture(c_.Image6->Picture(), x, y, s, s * 4 / 5);
     tx->setAutoRedraw(false);
 }
 
 // The text element printed afresh with its top left at the pointer.
 void TxCanvas::textFollows(double x, double y)
 {
-    platform::PictureBox* tx = form_.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     tx->Cls();
     tx->setCurrentX(x);
     textX = float(x);
@@ -380,7 +376,7 @@ void TxCanvas::textFollows(double x, double y)
 // screen, there being no pixel there).
 void TxCanvas::cropRubberBand(double x, double y)
 {
-    platform::PictureBox* tx = form_.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     tx->setFillColor(0);
     tx->setFillStyle(kHatchFill);
     tx->Cls();

@@ -26,14 +26,14 @@ constexpr int kRight = 2;
 void TxCanvas::Picture1_MouseUp(int button, int, double x, double y)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     auto& text = f.text();
-    const bool overlayMode = f.Option6->value() || f.Option7->value();
-    if (!isOn(f.Command47) && overlayMode) {
+    const bool overlayMode = c_.Option6->value() || c_.Option7->value();
+    if (!isOn(c_.Command47) && overlayMode) {
         f.text().focusTextBox();
         return;
     }
-    if (button == kLeft && f.Check19->value() == 0 && f.Check18->value() == 0 && overlayMode) {
+    if (button == kLeft && c_.Check19->value() == 0 && c_.Check18->value() == 0 && overlayMode) {
         placeElementAt(x, y);
         return;
     }
@@ -42,18 +42,18 @@ void TxCanvas::Picture1_MouseUp(int button, int, double x, double y)
         return;
     }
     tx->setMousePointer(0);
-    if (isOn(f.Command47) && text.styledTextWaiting() && f.text().inTextMode()) {
+    if (isOn(c_.Command47) && text.styledTextWaiting() && f.text().inTextMode()) {
         text.Label36_Click();
         return;
     }
-    if (isOn(f.Label24)) {
+    if (isOn(c_.Label24)) {
         cropRelease(x, y);
         return;
     }
     // Follow Mouse: the trail drawn so far is what a take-back returns to.
-    if (f.Check18->value() == 1 && f.Option7->value())
-        f.Image13->setPicture(tx->Image());
-    if (isOn(f.Label73) && f.Option8->value()) {
+    if (c_.Check18->value() == 1 && c_.Option7->value())
+        c_.Image13->setPicture(tx->Image());
+    if (isOn(c_.Label73) && c_.Option8->value()) {
         noiseLineRepair(button, y);
         return;
     }
@@ -61,16 +61,16 @@ void TxCanvas::Picture1_MouseUp(int button, int, double x, double y)
         f.text().focusTextBox();
         return;
     }
-    if (isOn(f.Label32))
+    if (isOn(c_.Label32))
         return;
     if (overlayMode) {
         f.text().focusTextBox();
         return;
     }
-    if (f.Option8->value())
+    if (c_.Option8->value())
         return;
     text.Check17_Click();
-    if (f.Check17->value() == 0 && f.Check15->value() == 1)
+    if (text.textShadow() == 0 && text.textOutline() == 1)
         text.Check15_Click();
     f.text().focusTextBox();
 }
@@ -79,7 +79,7 @@ void TxCanvas::placeTextAt(double x, double y)
 {
     interfaces::Form& f = form_;
     auto& text = f.text();
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     tx->Cls();
     tx->setCurrentX(x);
     textX = float(x);
@@ -87,9 +87,9 @@ void TxCanvas::placeTextAt(double x, double y)
     textY = float(y);
     text.drawText();
     text.Check17_Click();
-    if (f.Check17->value() == 0 && f.Check15->value() == 1)
+    if (text.textShadow() == 0 && text.textOutline() == 1)
         text.Check15_Click();
-    if (isOn(f.Command47) && text.styledTextWaiting() && f.text().inTextMode())
+    if (isOn(c_.Command47) && text.styledTextWaiting() && f.text().inTextMode())
         text.Label36_Click();
 }
 
@@ -100,7 +100,7 @@ void TxCanvas::placeTextAt(double x, double y)
 void TxCanvas::cropRelease(double x, double y)
 {
     interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     tx->Cls();
     const double left = std::clamp(std::min(double(textX), x), 0.0, kTxWidth);
     const double right = std::clamp(std::max(double(textX), x), 0.0, kTxWidth);
@@ -111,14 +111,14 @@ void TxCanvas::cropRelease(double x, double y)
         return;
     }
     const QImage before = tx->Image();
-    f.Image13->setPicture(before);
+    c_.Image13->setPicture(before);
     tx->setAutoRedraw(true);
     tx->PaintPicture(before, 0, 0, kTxWidth, kTxHeight, left, top, right - left, bottom - top);
     tx->setAutoRedraw(false);
     txMouseState = MouseState::None;
     tx->setPicture(tx->Image());
-    f.Image6->setPicture(tx->Image());
-    platform::setBackColor(f.Label24, kToolOffColor);
+    c_.Image6->setPicture(tx->Image());
+    platform::setBackColor(c_.Label24, kToolOffColor);
 }
 
 // A noise line painted over from its neighbours: with the left button the row under the
@@ -126,10 +126,9 @@ void TxCanvas::cropRelease(double x, double y)
 // and takes the row below. Only rows of the picture are read and written.
 void TxCanvas::noiseLineRepair(int button, double y)
 {
-    interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
+    platform::PictureBox* tx = c_.Picture1;
     markElementPending();
-    f.Picture3->setPicture(tx->Image());
+    c_.Picture3->setPicture(tx->Image());
     tx->setDrawWidth(1);
     tx->setAutoRedraw(true);
     const double step = button == kLeft ? 1 : button == kRight ? -1 : 0;

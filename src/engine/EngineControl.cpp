@@ -3,7 +3,10 @@
 #include "engine/PictureArchive.h"
 #include "engine/TuneWord.h"
 
+#include "interfaces/CanvasRoom.h"
+#include "interfaces/DragSource.h"
 #include "interfaces/Form.h"
+#include "interfaces/TextRoom.h"
 #include "interfaces/IntakeRoom.h"
 #include "interfaces/StripsRoom.h"
 #include "platform/runtime/Events.h"
@@ -123,6 +126,14 @@ void EngineControl::showFskIdDragAsText(bool asText)
 {
     platform::DragManager::setDragIcon(c_.Label56,
                                        platform::dragIcon(asText ? platform::DragIcon::Text : platform::DragIcon::Neutral));
+}
+
+void EngineControl::Label56_MouseDown(int, int, double, double)
+{
+    if (!form_.text().inTextMode())
+        return;
+    form_.canvas().setDragSource(interfaces::dragFskIdText);
+    platform::DragManager::instance().begin(c_.Label56);
 }
 
 // The DIB deletions come right after mmsDelete, before any event can run: the buffers

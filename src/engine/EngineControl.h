@@ -78,6 +78,8 @@ public:
     // The modes as numbers; an empty mode counts as 0.
     int txModeNumber() const override;
     void showFskIdDragAsText(bool asText) override;
+    // The received FSK identification dragged as text (Text mode only).
+    void Label56_MouseDown(int button, int shift, double x, double y);
     int rxModeNumber() const override;
 
     // The engine binding: the library beside the executable for the program, any

@@ -667,6 +667,8 @@ void Intake::olepicturesize()
     });
 }
 
+void Intake::setPictureToRefit(const QImage& picture) { c_.Picture13->setPicture(picture); }
+
 void Intake::picturecorrectaspect()
 {
     interfaces::Form& form = form_;

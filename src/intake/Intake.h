@@ -139,6 +139,7 @@ public:
     // commits it: a picture narrower than 5:4 full height between black bars, any other
     // stretched to 640 x 512.
     void picturecorrectaspect() override;
+    void setPictureToRefit(const QImage& picture) override;
 
     // The browser's values the settings carry: the quick directories' folders (elements 1
     // to 14; Dir 7 and Dir 8 keep theirs in 9 and 10), the page each of Dir 1 to Dir 8 last

@@ -32,10 +32,13 @@ public:
     virtual void Label38_Click() = 0;
     // "Color Fill" switched off where it is armed.
     virtual void colourFillOff() = 0;
-    // The current mode's frame highlighted, the other two plain; the other modes' buttons
-    // off and `current` green.
-    virtual void highlightFrame(platform::ShapeControl* current) = 0;
-    virtual void modeColours(platform::OptionButton* current) = 0;
+    // The editing modes. The current one shows: its tool group's frame highlighted and its
+    // button green, the other modes' frames plain and their buttons off (the text tools
+    // show their own frame and button, TextRoom::showTextModeCurrent).
+    enum class EditingMode { Text, Draw, Overlays, PicInPic };
+    virtual void showModeCurrent(EditingMode mode) = 0;
+    // A tool group's frame shown as the current mode's (highlighted) or plain.
+    static void showFrameCurrent(platform::ShapeControl* frame, bool current);
     // The canvas's mode buttons and Pic in Pic's options are the canvas's to write: Draw
     // chosen as a handler's assignment does (its click runs only when it was not set);
     // Overlays and Pic in Pic set off (no handler runs); "Follow Mouse" and "4 pics in 1"
@@ -121,6 +124,38 @@ public:
     // picture), which draws on the screen's persistent layer: the canvas turns the layer on
     // for the drawing and off again after it; nothing is committed.
     virtual void drawOnTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) = 0;
+    // The TX screen lent as it stands for `draw`, the text tools' prints of the pending
+    // text: the drawing lands on the layer it finds (the preview over the committed
+    // picture; the persistent layer while SET commits or a room's drawOnTxScreen holds
+    // it). The drawing may set the screen's font, colours and print position, wipe the
+    // preview, and turn the persistent layer on and off as a styled text needs; nothing is
+    // committed.
+    virtual void lendTxScreen(const std::function<void(platform::PictureBox& screen)>& draw) = 0;
+    // The overlay buffer (Picture2) and the work buffer (Picture3) lent for `draw`, which
+    // paints a pattern through them (a striped or graduated text); they hold afterwards
+    // what the drawing left there.
+    virtual void lendPatternBuffers(
+        const std::function<void(platform::PictureBox& overlayBuffer, platform::PictureBox& workBuffer)>& draw) = 0;
+    // The font and colours the TX screen prints the text in.
+    virtual double txFontSize() const = 0;
+    virtual QString txFontName() const = 0;
+    virtual quint32 txForeColour() const = 0;
+    virtual quint32 txBackColour() const = 0;
+    // An element waits for SET (SET is red).
+    virtual bool elementPending() const = 0;
+    // The canvas's editing mode chosen: Draw, Overlays or Pic in Pic.
+    virtual bool inDrawMode() const = 0;
+    virtual bool inOverlayMode() const = 0;
+    virtual bool inPicInPicMode() const = 0;
+    // Pic in Pic's options ticked: "Follow Mouse", "4 pics in 1".
+    virtual bool followsMouse() const = 0;
+    virtual bool fourPicsInOne() const = 0;
+    // The TX screen's tools that stand on: Pattern Fill, Color Fill, Fix Color, and
+    // "Overlay RX>TX" between its two presses.
+    virtual bool patternFillOn() const = 0;
+    virtual bool colourFillOn() const = 0;
+    virtual bool fixColourOn() const = 0;
+    virtual bool overlayingRxOnTx() const = 0;
     // The overlay buffer (TX size) lent to another room for `draw`, which draws on its
     // persistent layer and may read it back (the intake fits its pictures there): the
     // layer is on for the drawing and off after it, also when the drawing fails. What the

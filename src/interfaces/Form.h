@@ -2,16 +2,14 @@
 // The hub the rooms hold instead of the main window: the window's own services, its other
 // windows, and each room's interface. A room's own controls come to it as its own set (the
 // engine's EngineControls, the strip's StripsControls, the contact room's QsoControls,
-// the intake's IntakeControls); the canvas and the text tools still find theirs here,
-// among the window's controls by their designer names (FormControls), until each has its
-// own set too.
+// the intake's IntakeControls, the canvas's CanvasControls, the text tools'
+// TextControls); the shell alone holds all the window's controls (FormControls).
 // shell::FormMain implements it and wires the rooms in; a room's code
 // keeps its spelling: form.canvas().endCurrentTool() reaches the canvas through
 // CanvasRoom. (FormMain's own accessors of the same names give the shell the concrete
 // controllers.)
 
 #include "interfaces/DragSource.h"
-#include "interfaces/FormControls.h"
 
 #include <QImage>
 
@@ -36,7 +34,7 @@ class StripsRoom;
 class QsoRoom;
 class ShellRoom;
 
-class Form : public FormControls {
+class Form {
 public:
     // The window itself (shown, hidden, parent of dialogs) and its dialogs.
     virtual QWidget& widget() = 0;
@@ -52,7 +50,8 @@ public:
     // The picture a thumbnail shows (a strip slot, a recent picture, a browser thumbnail or
     // the mug shot) by its drag-source code; nothing for a code that names none.
     virtual std::optional<QImage> thumbnailPicture(DragSourceCode code) const = 0;
-    // The window's one common dialog (open, save, colour, font, printer).
+    // The window's one common dialog (open, save, colour, font, printer): what one use
+    // leaves in its properties the next use finds, whichever room used it.
     virtual platform::CommonDialog& commonDialog() = 0;
 
     // The other windows. Touching one loads it (hidden) when it is not loaded yet.

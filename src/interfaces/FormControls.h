@@ -1,7 +1,9 @@
 #pragma once
-// The main window's controls by their designer names, as the rooms reach them. The window
-// (shell::FormMain) builds them and fills these pointers; a control's comment says what it
-// shows. The lookups at the end find a control by the number the program uses for it.
+// The main window's controls by their designer names. Only the window (shell::FormMain)
+// holds them all: it builds them, fills these pointers, wires them to the rooms' handlers
+// and hands each room the set of its own (interfaces::<Room>Controls). A control's comment
+// says what it shows. The lookups at the end find a control by the number the program
+// uses for it.
 
 class QAction;
 class QMenu;

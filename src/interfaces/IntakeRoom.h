@@ -72,6 +72,9 @@ public:
     virtual QImage fittedPicture() const = 0;
     // The work picture put on the TX screen by its shape and committed.
     virtual void picturecorrectaspect() = 0;
+    // `picture` becomes what that fit takes when the drag source names no thumbnail (the
+    // globe and the blend leave the TX picture there), at the scale of the last fit.
+    virtual void setPictureToRefit(const QImage& picture) = 0;
     // The hidden file list (File2) is the intake's: the strip reads its category's folder
     // through it. The files of `folder` as listed now (every name, in the list's order), as
     // full paths; a folder that cannot be listed throws and the list stays as it was. Then

@@ -2,9 +2,13 @@
 // What other rooms ask of the shell (shell::Shell): the setup dialog's settings that
 // other rooms act on, where the browser panel opens, and the tab the screens show.
 
+#include <QImage>
 #include <QPoint>
 
+#include <optional>
+
 class QWidget;
+namespace platform { struct FontChoice; }
 
 namespace interfaces {
 
@@ -25,6 +29,15 @@ public:
     enum class Tab { RxFull = 0, Tx = 1, RxTrue = 2 };
     virtual void showTab(Tab tab) = 0;
     virtual Tab shownTab() const = 0;
+    // The splash picture, which is also the test card ("Test Patern" paints it).
+    virtual QImage splashPicture() const = 0;
+    // The window's colour and font dialogs, one dialog that every room shares (its colour
+    // is what its last use left). The colour dialog opens at `start`: the colour chosen,
+    // nothing when cancelled. The font dialog opens at `start`'s face, size and styles:
+    // the face, size, styles and colour it gives back, which are what it started from when
+    // it is cancelled.
+    virtual std::optional<quint32> askColour(quint32 start) = 0;
+    virtual platform::FontChoice askFont(const platform::FontChoice& start) = 0;
 
 protected:
     ~ShellRoom() = default;

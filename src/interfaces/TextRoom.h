@@ -19,7 +19,8 @@ public:
     virtual bool inTextMode() const = 0;
     // The Text mode's button is the text tools' to write: set off as another mode comes
     // on (no handler runs); chosen as a handler's assignment does (its click runs only
-    // when it was not set); its back colour that of the current mode or of one that is off.
+    // when it was not set); its back colour that of the current mode or of one that is
+    // off, and the text tools' frame with it, highlighted or plain.
     virtual void leaveTextMode() = 0;
     virtual void chooseTextMode() = 0;
     virtual void showTextModeCurrent(bool current) = 0;
@@ -38,6 +39,12 @@ public:
     // How those two boxes stand now (1 ticked, 0 not), for a stamp to put back.
     virtual int textBackground() const = 0;
     virtual int textOutline() const = 0;
+    // "Shadow" stands the same way (1 ticked, 0 not).
+    virtual int textShadow() const = 0;
+    // The text type chosen in the type list; a type that the list does not know (one
+    // stored by hand) is none of those it offers.
+    enum class TextType { Normal, Striped, Graduated, MultiColoured, Unknown };
+    virtual TextType textType() const = 0;
     // The text is set vertical (the orientation toggle shows "Vertical").
     virtual bool verticalText() const = 0;
     // The text's orientation toggle (horizontal and vertical).
@@ -63,6 +70,8 @@ public:
     virtual void setDrawingColour(const QString& colour) = 0;
     // The text the next print draws; the part of Text1 selected with the mouse let go.
     virtual void setTextToDraw(const QString& text) = 0;
+    // The text the next print draws is the whole of the text box's again.
+    virtual void resetTextToDraw() = 0;
     virtual void clearSelectedText() = 0;
     // A striped or graduated text waits to be drawn over the print.
     virtual bool styledTextWaiting() const = 0;

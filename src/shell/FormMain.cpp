@@ -122,8 +122,8 @@ FormMain::FormMain(platform::Ui& ui, QWidget* parent) : QMainWindow(parent), ui_
 
     shell_ = std::make_unique<Shell>(*this);
     engine_ = std::make_unique<::engine::EngineControl>(*this, engineControls());
-    canvas_ = std::make_unique<::canvas::TxCanvas>(*this);
-    text_ = std::make_unique<::text::TextTools>(*this);
+    canvas_ = std::make_unique<::canvas::TxCanvas>(*this, canvasControls());
+    text_ = std::make_unique<::text::TextTools>(*this, textControls());
     intake_ = std::make_unique<::intake::Intake>(*this, intakeControls());
     strips_ = std::make_unique<::strips::Strips>(*this, stripsControls());
     qso_ = std::make_unique<::qso::Qso>(*this, qsoControls());

@@ -6,10 +6,13 @@
 // names, give the shell the concrete controllers.
 
 #include "interfaces/Form.h"
+#include "interfaces/FormControls.h"
+#include "interfaces/CanvasControls.h"
 #include "interfaces/EngineControls.h"
 #include "interfaces/IntakeControls.h"
 #include "interfaces/QsoControls.h"
 #include "interfaces/StripsControls.h"
+#include "interfaces/TextControls.h"
 
 #include <QMainWindow>
 
@@ -34,7 +37,7 @@ class Shell;
 class FormSetup;
 class Form2;
 
-class FormMain : public QMainWindow, public interfaces::Form {
+class FormMain : public QMainWindow, public interfaces::Form, public interfaces::FormControls {
     Q_OBJECT
 public:
     explicit FormMain(platform::Ui& ui, QWidget* parent = nullptr);
@@ -89,8 +92,10 @@ public:
     // Each room's own controls, as the window hands them to it.
     interfaces::StripsControls stripsControls() const;
     interfaces::QsoControls qsoControls() const;
+    interfaces::TextControls textControls() const;
     interfaces::EngineControls engineControls() const;
     interfaces::IntakeControls intakeControls() const;
+    interfaces::CanvasControls canvasControls() const;
 
     // Prints the TX picture on one page of the printer chosen in the printer dialog,
     // 11485 x 9372 twips at the page's top-left corner; a cancelled dialog prints nothing.

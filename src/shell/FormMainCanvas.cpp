@@ -8,6 +8,7 @@
 
 #include "canvas/OverlayRender.h"
 #include "canvas/TxCanvas.h"
+#include "engine/EngineControl.h"
 #include "intake/Intake.h"
 #include "interfaces/Facts.h"
 #include "platform/drawing/Colors.h"
@@ -463,14 +464,16 @@ void FormMain::connectCanvasHandlers()
     connect(Picture1, &platform::PictureBox::dragDrop, c,
             [c](QWidget* source, double x, double y) { c->Picture1_DragDrop(source, x, y); });
     connect(VScroll4, &platform::ScrollBar::Change, c, [c] { c->VScroll4_Change(); });
-    SSTab1->tabBar()->installEventFilter(c);
+    // A press on the tab strip puts SET back to idle (FormMain::eventFilter).
+    SSTab1->tabBar()->installEventFilter(this);
     // The TX screen's mouse icon, the cursor of the fill modes' drags over it, is the
     // neutral one: the dragged control shows as its outline.
     Picture1->setMouseIcon(platform::dragIcon(platform::DragIcon::Neutral));
     connect(Picture1, &platform::PictureBox::oleDragDrop, c,
             [c](const QStringList& files, int b, int s, double x, double y) { c->Picture1_OLEDragDrop(files, b, s, x, y); });
-    connect(Label56, &platform::Label::MouseDown, c,
-            [c](int b, int s, double x, double y) { c->Label56_MouseDown(b, s, x, y); });
+    auto* e = engine_.get();
+    connect(Label56, &platform::Label::MouseDown, e,
+            [e](int b, int s, double x, double y) { e->Label56_MouseDown(b, s, x, y); });
 
     auto* q = qso_.get();
     connect(Text3, &platform::TextBox::MouseDown, q,
@@ -493,6 +496,46 @@ void FormMain::connectCanvasHandlers()
     for (DragSourceCode code : {dragBrowserSlot1, dragBrowserSlot2, dragBrowserSlot3, dragBrowserSlot4})
         connect(thumbnailFor(code), &platform::ImageBox::mouseDown, in,
                 [in, code](int b, int, double, double) { in->browserSlotMouseDown(code, b); });
+}
+
+interfaces::CanvasControls FormMain::canvasControls() const
+{
+    interfaces::CanvasControls c;
+    c.Picture1 = Picture1;
+    c.Image6 = Image6;
+    c.Image13 = Image13;
+    c.Image14 = Image14;
+    c.Picture2 = Picture2;
+    c.Picture3 = Picture3;
+    c.Picture20 = Picture20;
+    c.Image20 = Image20;
+    c.Command47 = Command47;
+    c.Command31 = Command31;
+    c.Combo1 = Combo1;
+    c.VScroll4 = VScroll4;
+    c.Timer2 = Timer2;
+    c.Option8 = Option8;
+    c.Option6 = Option6;
+    c.Option7 = Option7;
+    c.Shape1 = Shape1;
+    c.Shape3 = Shape3;
+    c.Check18 = Check18;
+    c.Check19 = Check19;
+    c.Check3 = Check3;
+    c.Check9 = Check9;
+    c.HScroll7 = HScroll7;
+    c.Label14 = Label14;
+    c.Label24 = Label24;
+    c.Label29 = Label29;
+    c.Label32 = Label32;
+    c.Label33 = Label33;
+    c.Label38 = Label38;
+    c.Label34 = Label34;
+    c.Label30 = Label30;
+    c.Label73 = Label73;
+    c.HScroll1 = HScroll1;
+    c.Text6 = Text6;
+    return c;
 }
 
 } // namespace shell

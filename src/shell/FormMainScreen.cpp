@@ -5,6 +5,7 @@
 
 #include "shell/FormMain.h"
 
+#include "canvas/TxCanvas.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/ImageBox.h"
 #include "platform/widgets/PictureBox.h"
@@ -15,6 +16,7 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QScrollArea>
+#include <QTabBar>
 #include <QTabWidget>
 
 namespace shell {
@@ -92,6 +94,9 @@ bool FormMain::eventFilter(QObject* watched, QEvent* event)
             indicator->setPalette(palette);
         }
     }
+    // The tab strip puts SET back to idle; what is drawn stays on the screen.
+    if (event->type() == QEvent::MouseButtonPress && SSTab1 && watched == SSTab1->tabBar())
+        canvas_->markNothingPending();
     if (event->type() == QEvent::Show) {
         if (watched == Frame5)
             placeQslPanel();

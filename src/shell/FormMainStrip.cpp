@@ -94,6 +94,56 @@ interfaces::QsoControls FormMain::qsoControls() const
     return c;
 }
 
+interfaces::TextControls FormMain::textControls() const
+{
+    interfaces::TextControls c;
+    c.Option1 = Option1;
+    c.Shape2 = Shape2;
+    c.savefontandcolor = savefontandcolor;
+    c.Text1 = Text1;
+    c.Text2 = Text2;
+    c.Command8 = Command8;
+    c.Combo3 = Combo3;
+    c.Check13 = Check13;
+    c.Check14 = Check14;
+    c.Check6 = Check6;
+    c.Label31 = Label31;
+    c.VScroll3 = VScroll3;
+    c.Label36 = Label36;
+    c.Command21 = Command21;
+    c.Command25 = Command25;
+    c.Command23 = Command23;
+    c.Command24 = Command24;
+    c.Label1 = Label1;
+    c.Label2 = Label2;
+    c.Label3 = Label3;
+    c.Label4 = Label4;
+    c.Label5 = Label5;
+    c.Label6 = Label6;
+    c.Label7 = Label7;
+    c.Label8 = Label8;
+    c.Label9 = Label9;
+    c.Label10 = Label10;
+    c.Label11 = Label11;
+    c.Label12 = Label12;
+    c.Label25 = Label25;
+    c.Label45 = Label45;
+    c.Check15 = Check15;
+    c.Check16 = Check16;
+    c.Check17 = Check17;
+    c.HScroll4 = HScroll4;
+    c.Text8 = Text8;
+    c.Label47 = Label47;
+    c.VScroll1 = VScroll1;
+    c.Option2 = Option2;
+    c.Option3 = Option3;
+    c.Option4 = Option4;
+    c.Option5 = Option5;
+    c.HScroll5 = HScroll5;
+    c.Text13 = Text13;
+    return c;
+}
+
 interfaces::StripsControls FormMain::stripsControls() const
 {
     interfaces::StripsControls c;

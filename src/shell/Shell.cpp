@@ -6,6 +6,7 @@
 #include "platform/runtime/AppFolder.h"
 #include "platform/runtime/StepRunner.h"
 #include "platform/widgets/Controls.h"
+#include "platform/widgets/ImageBox.h"
 #include "platform/widgets/PictureBox.h"
 #include "platform/services/Ui.h"
 #include "shell/FormMain.h"
@@ -214,6 +215,8 @@ void Shell::showTab(Tab tab) { form_.SSTab1->setCurrentIndex(int(tab)); }
 
 Shell::Tab Shell::shownTab() const { return Tab(form_.SSTab1->currentIndex()); }
 
+QImage Shell::splashPicture() const { return form_.Image1->Picture(); }
+
 QPoint Shell::browserPanelPlace() const
 {
     return QPoint(int(std::lround(browserPanelLeft_)), int(std::lround(browserPanelTop_)));
@@ -229,5 +232,53 @@ void Shell::setBrowserPanelPlace(QPoint place)
 bool Shell::announcesBeforeTransmit() { return form_.formSetup().Check27->value() == 1; }
 
 bool Shell::autoSaveFolderEdited() { return form_.formSetup().autoSaveDirEdited == 1; }
+
+} // namespace shell
+
+namespace shell {
+
+namespace {
+constexpr int kColorDialogFlags = 259; // from the given colour, full dialog, any colour
+constexpr int kFontDialogFlags = 259;  // screen and printer fonts, with effects
+} // namespace
+
+// The dialog keeps its cancel setting for its next use.
+std::optional<quint32> Shell::askColour(quint32 start)
+{
+    platform::CommonDialog& dialog = *form_.CommonDialog1;
+    dialog.Flags = kColorDialogFlags;
+    dialog.Color = start;
+    const bool cancelError = dialog.CancelError;
+    dialog.CancelError = true;
+    bool chosen = true;
+    try {
+        dialog.ShowColor();
+    } catch (const platform::DialogCancelled&) {
+        chosen = false;
+    }
+    dialog.CancelError = cancelError;
+    if (!chosen)
+        return std::nullopt;
+    return dialog.Color;
+}
+
+platform::FontChoice Shell::askFont(const platform::FontChoice& start)
+{
+    platform::CommonDialog& dialog = *form_.CommonDialog1;
+    platform::StepRunner steps(QStringLiteral("chooseFont"));
+    dialog.Flags = kFontDialogFlags;
+    dialog.FontName = start.name;
+    dialog.FontSize = start.size;
+    dialog.FontBold = start.bold;
+    dialog.FontItalic = start.italic;
+    dialog.FontUnderline = start.underline;
+    dialog.FontStrikethru = start.strikeout;
+    const bool cancelError = dialog.CancelError;
+    dialog.CancelError = false;
+    steps.step(QStringLiteral("ShowFont"), [&] { dialog.ShowFont(); });
+    dialog.CancelError = cancelError;
+    return {dialog.FontName, dialog.FontSize,      dialog.FontBold, dialog.FontItalic,
+            dialog.FontUnderline, dialog.FontStrikethru, dialog.Color};
+}
 
 } // namespace shell

@@ -94,8 +94,11 @@ public:
     bool announcesBeforeTransmit() override;
     bool autoSaveFolderEdited() override;
     void keepOnTop(QWidget& window) override { SetTopMost(window); }
+    std::optional<quint32> askColour(quint32 start) override;
+    platform::FontChoice askFont(const platform::FontChoice& start) override;
     void showTab(Tab tab) override;
     Tab shownTab() const override;
+    QImage splashPicture() const override;
     // Settings fields 5 and 6: carried, never applied
     QVariant spareValueA() const { return spareValueA_; }
     void setSpareValueA(const QVariant& value) { spareValueA_ = value; }

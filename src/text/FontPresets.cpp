@@ -6,6 +6,7 @@
 
 #include "interfaces/CanvasRoom.h"
 #include "interfaces/Form.h"
+#include "interfaces/ShellRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/runtime/StepRunner.h"
 #include "platform/runtime/Vb.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
-constexpr int kFontDialogFlags = 259; // screen and printer fonts, with effects
 
 QString truthText(bool b) { return b ? QStringLiteral("True") : QStringLiteral("False"); }
 
@@ -38,7 +38,7 @@ void setFamily(QWidget* w, const QString& name)
 
 platform::CommandButton* TextTools::presetButton(int slot) const
 {
-    platform::CommandButton* const buttons[] = {form_.Command21, form_.Command25, form_.Command23, form_.Command24};
+    platform::CommandButton* const buttons[] = {c_.Command21, c_.Command25, c_.Command23, c_.Command24};
     return slot >= 1 && slot <= 4 ? buttons[slot - 1] : nullptr;
 }
 
@@ -52,32 +52,29 @@ void TextTools::applyFontPreset(int slot)
     const int base = 7 * (slot - 1);
     fontbutton();
     platform::setBackColor(chosen, kSelectedPreset);
-    steps.step(QStringLiteral("Text1 face"), [&] { setFamily(f.Text1, fontPresetsText_[base + 1]); });
+    steps.step(QStringLiteral("Text1 face"), [&] { setFamily(c_.Text1, fontPresetsText_[base + 1]); });
     steps.step(QStringLiteral("TX face"), [&] {
         if (!fontPresetsPicture_[base + 1].isEmpty())
-            f.Picture1->setFontName(fontPresetsPicture_[base + 1]);
+            f.canvas().lendTxScreen([&](platform::PictureBox& tx) { tx.setFontName(fontPresetsPicture_[base + 1]); });
     });
 }
 
 void TextTools::fontPresetMouseDown(int slot, int button)
 {
-    interfaces::Form& f = form_;
-    auto& cv = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
+    auto& cv = form_.canvas();
     platform::CommandButton* pressed = presetButton(slot);
     if (!pressed)
         return;
-    if (f.Option8->value()) {
-        f.Text1->setFocus();
+    if (cv.inDrawMode()) {
+        c_.Text1->setFocus();
         return;
     }
     platform::StepRunner steps(QStringLiteral("font preset"));
     fontPresetSelected_ = slot - 1;
     applyFontPreset(slot);
-    f.Text1->setFocus();
-    tx->Cls();
-    tx->setCurrentX(cv.elementX());
-    tx->setCurrentY(cv.elementY());
+    c_.Text1->setFocus();
+    wipeTxScreen();
+    printAtElement();
     if (button == kLeftButton && styledTextPending_ == 1) {
         steps.step(QStringLiteral("Label36_Click"), [&] { Label36_Click(); });
         return;
@@ -96,39 +93,36 @@ void TextTools::fontPresetMouseDown(int slot, int button)
 // gives back what it started from, so the TX screen takes the text box's face and styles.
 void TextTools::chooseFont()
 {
-    interfaces::Form& f = form_;
-    platform::CommonDialog& dialog = *f.CommonDialog1;
+    auto& cv = form_.canvas();
     platform::StepRunner steps(QStringLiteral("chooseFont"));
-    const QFont start = f.Text1->font();
-    dialog.Flags = kFontDialogFlags;
-    dialog.FontName = start.family();
-    steps.step(QStringLiteral("size"), [&] { dialog.FontSize = platform::Val(fontRecord_[9]); });
-    dialog.FontBold = start.bold();
-    dialog.FontItalic = start.italic();
-    dialog.FontUnderline = start.underline();
-    dialog.FontStrikethru = start.strikeOut();
-    const bool cancelError = dialog.CancelError;
-    dialog.CancelError = false;
-    steps.step(QStringLiteral("ShowFont"), [&] { dialog.ShowFont(); });
-    dialog.CancelError = cancelError;
+    const QFont start = c_.Text1->font();
+    platform::FontChoice asked;
+    asked.name = start.family();
+    asked.size = platform::Val(fontRecord_[9]);
+    asked.bold = start.bold();
+    asked.italic = start.italic();
+    asked.underline = start.underline();
+    asked.strikeout = start.strikeOut();
+    const platform::FontChoice chosen = form_.shell().askFont(asked);
     steps.step(QStringLiteral("Text1 font"), [&] {
-        QFont font = f.Text1->font();
-        if (!dialog.FontName.isEmpty())
-            font.setFamily(dialog.FontName);
-        font.setBold(dialog.FontBold);
-        font.setItalic(dialog.FontItalic);
-        font.setUnderline(dialog.FontUnderline);
-        font.setStrikeOut(dialog.FontStrikethru);
-        f.Text1->setFont(font);
+        QFont font = c_.Text1->font();
+        if (!chosen.name.isEmpty())
+            font.setFamily(chosen.name);
+        font.setBold(chosen.bold);
+        font.setItalic(chosen.italic);
+        font.setUnderline(chosen.underline);
+        font.setStrikeOut(chosen.strikeout);
+        c_.Text1->setFont(font);
     });
-    platform::PictureBox* tx = f.Picture1;
     steps.step(QStringLiteral("TX font"), [&] {
-        if (!dialog.FontName.isEmpty())
-            tx->setFontName(dialog.FontName);
-        tx->setFontBold(dialog.FontBold);
-        tx->setFontItalic(dialog.FontItalic);
-        tx->setFontUnderline(dialog.FontUnderline);
-        tx->setFontStrikethru(dialog.FontStrikethru);
+        cv.lendTxScreen([&](platform::PictureBox& tx) {
+            if (!chosen.name.isEmpty())
+                tx.setFontName(chosen.name);
+            tx.setFontBold(chosen.bold);
+            tx.setFontItalic(chosen.italic);
+            tx.setFontUnderline(chosen.underline);
+            tx.setFontStrikethru(chosen.strikeout);
+        });
     });
 }
 
@@ -141,7 +135,7 @@ void TextTools::storeFontPreset(int slot)
     if (!button)
         return;
     const int base = 7 * (slot - 1);
-    const QFont font = f.Text1->font();
+    const QFont font = c_.Text1->font();
     fontPresetsText_[base + 1] = font.family();
     fontPresetsText_[base + 2] = fontRecord_[9];
     fontPresetsText_[base + 3] = truthText(font.bold());
@@ -149,16 +143,17 @@ void TextTools::storeFontPreset(int slot)
     fontPresetsText_[base + 5] = truthText(font.underline());
     fontPresetsText_[base + 6] = truthText(font.strikeOut());
     fontPresetsText_[base + 7] = fontRecord_[7];
-    const platform::PictureBox* tx = f.Picture1;
-    fontPresetsPicture_[base + 1] = tx->FontName();
-    fontPresetsPicture_[base + 2] = platform::Str(tx->FontSize()).trimmed();
-    fontPresetsPicture_[base + 3] = truthText(tx->FontBold());
-    fontPresetsPicture_[base + 4] = truthText(tx->FontItalic());
-    fontPresetsPicture_[base + 5] = truthText(tx->FontUnderline());
-    fontPresetsPicture_[base + 6] = truthText(tx->FontStrikethru());
-    fontPresetsPicture_[base + 7] = QString::number(tx->ForeColor());
+    f.canvas().lendTxScreen([&](const platform::PictureBox& tx) {
+        fontPresetsPicture_[base + 1] = tx.FontName();
+        fontPresetsPicture_[base + 2] = platform::Str(tx.FontSize()).trimmed();
+        fontPresetsPicture_[base + 3] = truthText(tx.FontBold());
+        fontPresetsPicture_[base + 4] = truthText(tx.FontItalic());
+        fontPresetsPicture_[base + 5] = truthText(tx.FontUnderline());
+        fontPresetsPicture_[base + 6] = truthText(tx.FontStrikethru());
+        fontPresetsPicture_[base + 7] = QString::number(tx.ForeColor());
+    });
     setFamily(button, fontPresetsText_[base + 1]);
-    f.Text1->setFocus();
+    c_.Text1->setFocus();
 }
 
 void TextTools::Font1() { storeFontPreset(1); }

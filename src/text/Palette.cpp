@@ -9,6 +9,7 @@
 #include "interfaces/Facts.h"
 #include "interfaces/Form.h"
 #include "interfaces/QsoRoom.h"
+#include "interfaces/ShellRoom.h"
 #include "platform/drawing/Colors.h"
 #include "platform/services/Ui.h"
 #include "platform/widgets/Controls.h"
@@ -24,7 +25,6 @@ namespace {
 constexpr int kLeftButton = 1;
 constexpr int kRightButton = 2;
 constexpr int kCtrl = 2;          // the shift code of Ctrl alone
-constexpr int kColorDialogFlags = 259; // from the given colour, full dialog, any colour
 const QString kPaneOpenCaption = QStringLiteral("Exit  Msg");
 
 using interfaces::isOn;
@@ -57,21 +57,21 @@ quint32 TextTools::swatchRecord(int number, quint32 colour)
 
 void TextTools::showTextColour(uint32_t colour)
 {
-    form_.Picture1->setForeColor(colour);
-    platform::setBackColor(form_.Label25, colour);
+    form_.canvas().lendTxScreen([&](platform::PictureBox& tx) { tx.setForeColor(colour); });
+    platform::setBackColor(c_.Label25, colour);
 }
 
 void TextTools::showTextBackColour(qint32 colour)
 {
-    form_.Picture1->setBackColor(quint32(colour));
-    platform::setBackColor(form_.Label45, quint32(colour));
+    form_.canvas().lendTxScreen([&](platform::PictureBox& tx) { tx.setBackColor(quint32(colour)); });
+    platform::setBackColor(c_.Label45, quint32(colour));
     textBackColour_ = colour;
 }
 
 void TextTools::showSwatchesAsFill(const QPixmap& fillCursor)
 {
     for (int n = 1; n <= 12; ++n)
-        platform::DragManager::setDragIcon(form_.swatch(n), fillCursor);
+        platform::DragManager::setDragIcon(c_.swatch(n), fillCursor);
 }
 
 void TextTools::showSwatchesCarried() { showSwatchesAsFill(platform::dragIcon(platform::DragIcon::Carry)); }
@@ -80,20 +80,20 @@ void TextTools::swatchMouseDown(int number, int button, int shift)
 {
     interfaces::Form& f = form_;
     auto& cv = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
-    platform::Label* swatch = f.swatch(number);
+    platform::Label* swatch = c_.swatch(number);
     if (!swatch)
         return;
     const quint32 colour = platform::backColor(swatch);
-    const bool drawMode = f.Option8->value();
-    const bool patternFill = isOn(f.Label32);
+    const bool drawMode = cv.inDrawMode();
+    const bool patternFill = cv.patternFillOn();
     // A fill tool in Text mode: the left button picks the fill colour and drags the swatch
     // to the TX screen, where the drop fills. Pattern Fill takes nothing else from the
     // press; Color Fill gives the text its colour too.
-    if (f.Option1->value() && (patternFill || isOn(f.Label38))) {
+    if (c_.Option1->value() && (patternFill || cv.colourFillOn())) {
         if (button == kLeftButton) {
             cv.setPatternFillColour(qint32(colour));
-            platform::DragManager::setDragIcon(swatch, platform::DragManager::dragIcon(f.Drive1));
+            // No drag icon of its own: the pointer drags the swatch's outline.
+            platform::DragManager::setDragIcon(swatch, QPixmap());
             platform::DragManager::instance().begin(swatch);
             sharedCounter_ = kFillColourPicked;
         }
@@ -122,13 +122,12 @@ void TextTools::swatchMouseDown(int number, int button, int shift)
             Label36_Click();
             return;
         }
-        tx->setCurrentX(cv.elementX());
-        tx->setCurrentY(cv.elementY());
+        printAtElement();
         if (!drawMode)
             drawText();
-        if (f.Check17->value() == 1)
+        if (c_.Check17->value() == 1)
             Check17_Click();
-        if (f.Check15->value() == 1)
+        if (c_.Check15->value() == 1)
             Check15_Click();
         return;
     }
@@ -140,8 +139,8 @@ void TextTools::swatchMouseDown(int number, int button, int shift)
         return;
     }
     drawText();
-    f.Text1->setFocus();
-    if (!drawMode && f.Check17->value() == 1)
+    c_.Text1->setFocus();
+    if (!drawMode && c_.Check17->value() == 1)
         Check17_Click();
     else
         Check15_Click();
@@ -152,43 +151,32 @@ void TextTools::swatchMouseDown(int number, int button, int shift)
 // ignore the text colour itself (nothing chosen).
 void TextTools::customSwatchDblClick(int number)
 {
-    interfaces::Form& f = form_;
-    platform::Label* swatch = f.swatch(number);
+    const auto& cv = form_.canvas();
+    platform::Label* swatch = c_.swatch(number);
     if (!swatch || number < 9)
         return;
-    platform::CommonDialog& dialog = *f.CommonDialog1;
-    dialog.Flags = kColorDialogFlags;
-    dialog.Color = f.Picture1->ForeColor();
-    const bool cancelError = dialog.CancelError;
-    dialog.CancelError = true;
-    bool chosen = true;
-    try {
-        dialog.ShowColor();
-    } catch (const platform::DialogCancelled&) {
-        chosen = false;
-    }
-    dialog.CancelError = cancelError;
+    const std::optional<quint32> chosen = form_.shell().askColour(cv.txForeColour());
     if (!chosen)
         return;
-    if (number > 9 && dialog.Color == f.Picture1->ForeColor())
+    if (number > 9 && *chosen == cv.txForeColour())
         return;
-    if (f.Command8->text() == kPaneOpenCaption) {
-        f.Command8->setText(QStringLiteral("Load Msg"));
-        f.Text2->hide();
-        setCaptionBold(f.Command8, false);
+    if (c_.Command8->text() == kPaneOpenCaption) {
+        c_.Command8->setText(QStringLiteral("Load Msg"));
+        c_.Text2->hide();
+        setCaptionBold(c_.Command8, false);
     }
-    fontRecord_[7] = QString::number(dialog.Color);
-    f.Text2->hide();
-    setCaptionBold(f.Command8, false);
-    platform::setBackColor(swatch, dialog.Color);
-    f.Text1->setFocus();
+    fontRecord_[7] = QString::number(*chosen);
+    c_.Text2->hide();
+    setCaptionBold(c_.Command8, false);
+    platform::setBackColor(swatch, *chosen);
+    c_.Text1->setFocus();
 }
 
 // The custom swatches' colours as the settings keep them, and back.
 void TextTools::gatherCustomColours()
 {
     for (int i = 1; i <= 4; ++i)
-        customColours_[i] = QString::number(platform::backColor(form_.swatch(8 + i)));
+        customColours_[i] = QString::number(platform::backColor(c_.swatch(8 + i)));
 }
 
 void TextTools::applyCustomColours()
@@ -198,7 +186,7 @@ void TextTools::applyCustomColours()
         const qint64 value = customColours_[i].trimmed().toLongLong(&ok);
         // Nothing stored (a first run) or no colour: the swatch keeps its design colour.
         if (ok && value >= 0 && value <= 0xFFFFFF)
-            platform::setBackColor(form_.swatch(8 + i), quint32(value));
+            platform::setBackColor(c_.swatch(8 + i), quint32(value));
     }
 }
 

@@ -81,23 +81,20 @@ quint32 clampedRgb(int r, int g, int b)
 
 void TextTools::Check15_Click()
 {
-    interfaces::Form& f = form_;
-    auto& cv = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
-    if (!isOn(f.Command47) && sharedCounter_ != kStampPrinting)
+    auto& cv = form_.canvas();
+    if (!cv.elementPending() && sharedCounter_ != kStampPrinting)
         return;
-    if (f.Check16->value() == 1 || f.Check15->value() == 0 || f.Option7->value() || f.Option8->value())
+    if (c_.Check16->value() == 1 || c_.Check15->value() == 0 || cv.inPicInPicMode() || cv.inDrawMode())
         return;
     const QString keptRecord = fontRecord_[7];
-    const quint32 keptFore = tx->ForeColor();
-    tx->setCurrentX(cv.elementX());
-    tx->setCurrentY(cv.elementY());
+    const quint32 keptFore = cv.txForeColour();
+    printAtElement();
     const float x0 = cv.elementX();
     const float y0 = float(platform::CInt(cv.elementY()));
-    const quint32 ring = platform::backColor(f.swatch(f.HScroll4->value() + 1));
+    const quint32 ring = platform::backColor(c_.swatch(c_.HScroll4->value() + 1));
     showOutlineColour();
     fontRecord_[7] = platform::numberText(ring);
-    tx->setForeColor(ring == 0 ? kNearBlack : ring);
+    cv.lendTxScreen([&](platform::PictureBox& tx) { tx.setForeColor(ring == 0 ? kNearBlack : ring); });
     const int weight = std::clamp(platform::CInt(platform::Val(outlineWeight_.toString())), qint16(0), qint16(2));
     for (int k = 0; k < kCopiesOfWeight[weight]; ++k) {
         // The first copy starts from textY as found; every later one from the rounded Y0.
@@ -107,10 +104,12 @@ void TextTools::Check15_Click()
         cv.setElementX(x0);
         cv.setElementY(y0);
     }
-    tx->setCurrentX(x0);
-    tx->setCurrentY(y0);
-    fontRecord_[7] = keptRecord;
-    tx->setForeColor(keptFore);
+    cv.lendTxScreen([&](platform::PictureBox& tx) {
+        tx.setCurrentX(x0);
+        tx.setCurrentY(y0);
+        fontRecord_[7] = keptRecord;
+        tx.setForeColor(keptFore);
+    });
     multiColourFlag_ = 1;
     drawText();
     cv.setElementX(x0);
@@ -121,8 +120,8 @@ void TextTools::Check15_Click()
 // Either way the effect's own redraw does not follow.
 bool TextTools::effectReleaseEnds()
 {
-    if (!isOn(form_.Command47)) {
-        form_.Picture1->Cls();
+    if (!form_.canvas().elementPending()) {
+        wipeTxScreen();
         return true;
     }
     if (styledTextPending_ == 1) {
@@ -134,16 +133,12 @@ bool TextTools::effectReleaseEnds()
 
 void TextTools::Check15_MouseUp(int, int, double, double)
 {
-    interfaces::Form& f = form_;
-    auto& cv = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
     if (effectReleaseEnds())
         return;
     // Just switched off: the text and its shadow again, without the ring.
-    if (f.Check15->value() == 0) {
-        tx->Cls();
-        tx->setCurrentX(cv.elementX());
-        tx->setCurrentY(cv.elementY());
+    if (c_.Check15->value() == 0) {
+        wipeTxScreen();
+        printAtElement();
         drawText();
         Check17_Click();
     }
@@ -151,18 +146,18 @@ void TextTools::Check15_MouseUp(int, int, double, double)
 
 void TextTools::showOutlineColour()
 {
-    platform::setBackColor(form_.Text8, platform::backColor(form_.swatch(form_.HScroll4->value() + 1)));
+    platform::setBackColor(c_.Text8, platform::backColor(c_.swatch(c_.HScroll4->value() + 1)));
 }
 
 void TextTools::HScroll4_Change()
 {
     interfaces::Form& f = form_;
-    if (f.HScroll4->value() > 11) {
-        f.HScroll4->setValue(0); // runs this handler again with 0
+    if (c_.HScroll4->value() > 11) {
+        c_.HScroll4->setValue(0); // runs this handler again with 0
         return;
     }
     showOutlineColour();
-    if (!isOn(f.Command47))
+    if (!f.canvas().elementPending())
         return;
     if (styledTextPending_ == 1) {
         Label36_Click();
@@ -170,7 +165,7 @@ void TextTools::HScroll4_Change()
     }
     // The shadow routine ends with the outline; it is drawn by itself only without shadow.
     Check17_Click();
-    if (f.Check15->value() == 1 && f.Check17->value() == 0)
+    if (c_.Check15->value() == 1 && c_.Check17->value() == 0)
         Check15_Click();
 }
 
@@ -178,16 +173,16 @@ void TextTools::HScroll4_Change()
 void TextTools::Label47_Click()
 {
     interfaces::Form& f = form_;
-    f.Picture1->Cls();
-    const QString caption = f.Label47->caption();
+    wipeTxScreen();
+    const QString caption = c_.Label47->caption();
     if (caption == QLatin1String("Fine outline")) {
-        f.Label47->setCaption(QStringLiteral("Thin outline"));
+        c_.Label47->setCaption(QStringLiteral("Thin outline"));
         outlineWeight_ = 1;
     } else if (caption == QLatin1String("Thin outline")) {
-        f.Label47->setCaption(QStringLiteral("Bold outline"));
+        c_.Label47->setCaption(QStringLiteral("Bold outline"));
         outlineWeight_ = 2;
     } else if (caption == QLatin1String("Bold outline")) {
-        f.Label47->setCaption(QStringLiteral("Fine outline"));
+        c_.Label47->setCaption(QStringLiteral("Fine outline"));
         outlineWeight_ = 0;
     } else {
         return;
@@ -196,11 +191,11 @@ void TextTools::Label47_Click()
         Label36_Click();
         return;
     }
-    if (!isOn(f.Command47))
+    if (!f.canvas().elementPending())
         return;
     drawText();
     Check17_Click();
-    if (f.Check15->value() == 1 && f.Check17->value() == 0)
+    if (c_.Check15->value() == 1 && c_.Check17->value() == 0)
         Check15_Click();
 }
 
@@ -209,7 +204,7 @@ void TextTools::Label47_Click()
 
 quint32 TextTools::shadowCopyColour(int i, int depth) const
 {
-    const int ramp = form_.HScroll5->value();
+    const int ramp = c_.HScroll5->value();
     if (ramp < 6)
         return presetColour_ + 64000u * quint32(platform::Int(36.0 * i / depth) + 1);
     const double light = ramp == 6 ? 255 - 255.0 * i / depth : 255.0 * i / depth;
@@ -220,8 +215,7 @@ quint32 TextTools::shadowCopyColour(int i, int depth) const
 // The shadow's arrows by their numbers, 2 (Option2) to 5 (Option5).
 platform::OptionButton* TextTools::shadowArrow(int option) const
 {
-    interfaces::Form& f = form_;
-    platform::OptionButton* const arrows[6] = {nullptr, nullptr, f.Option2, f.Option3, f.Option4, f.Option5};
+    platform::OptionButton* const arrows[6] = {nullptr, nullptr, c_.Option2, c_.Option3, c_.Option4, c_.Option5};
     return option >= 2 && option <= 5 ? arrows[option] : nullptr;
 }
 
@@ -237,30 +231,31 @@ void TextTools::gatherShadowDirection()
 void TextTools::shadowArrowClick(int option)
 {
     auto& cv = form_.canvas();
-    const double unit = form_.Picture1->FontSize() / kShadowUnit;
+    const double unit = form_.canvas().txFontSize() / kShadowUnit;
     cv.setElementX(float(cv.elementX() + kArrowX[option] * unit));
     cv.setElementY(float(cv.elementY() + kArrowY[option] * unit));
 }
 
 void TextTools::Check17_Click()
 {
-    interfaces::Form& f = form_;
-    auto& cv = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
-    if (!isOn(f.Command47) || f.Option8->value() || f.Option7->value() || f.Check17->value() != 1 ||
-        f.Check16->value() == 1)
+    auto& cv = form_.canvas();
+    if (!cv.elementPending() || cv.inDrawMode() || cv.inPicInPicMode() || c_.Check17->value() != 1 ||
+        c_.Check16->value() == 1)
         return;
-    const quint32 textColour = tx->ForeColor();
+    auto setForeColour = [&](quint32 colour) {
+        cv.lendTxScreen([&](platform::PictureBox& tx) { tx.setForeColor(colour); });
+    };
+    const quint32 textColour = cv.txForeColour();
     const float savedX = cv.elementX();
     const float savedY = cv.elementY();
-    tx->setForeColor(quint32(textBackColour_));
+    setForeColour(quint32(textBackColour_));
     // A depth never set (a first start) is the depth bar's, as the bar shows it.
-    const int bar = f.VScroll1->value();
+    const int bar = c_.VScroll1->value();
     const int depth = shadowDepth_.isNull() || shadowDepth_.toString().isEmpty()
                           ? bar * bar
                           : platform::CInt(platform::Val(shadowDepth_.toString()));
     // The copies start depth units back from the text, against the arrow's direction.
-    const double back = tx->FontSize() * depth / kShadowUnit;
+    const double back = cv.txFontSize() * depth / kShadowUnit;
     for (int option = 2; option <= 5; ++option)
         if (shadowArrow(option)->value()) {
             cv.setElementX(float(cv.elementX() - kArrowX[option] * back));
@@ -271,19 +266,17 @@ void TextTools::Check17_Click()
     // in progress (7270), which a redraw of the shadow must not wipe.
     for (int i = depth; i >= 1; --i) {
         if (shadowColourMode_ == 1)
-            steps.step(QStringLiteral("copy colour"), [&] { tx->setForeColor(shadowCopyColour(i, depth)); });
+            steps.step(QStringLiteral("copy colour"), [&] { setForeColour(shadowCopyColour(i, depth)); });
         for (int option = 2; option <= 5; ++option)
             if (shadowArrow(option)->value())
                 shadowArrowClick(option);
-        tx->setCurrentX(cv.elementX());
-        tx->setCurrentY(cv.elementY());
+        printAtElement();
         steps.step(QStringLiteral("copy"), [&] { drawText(); });
     }
-    tx->setCurrentX(cv.elementX());
-    tx->setCurrentY(cv.elementY());
+    printAtElement();
     cv.setElementX(savedX);
     cv.setElementY(savedY);
-    tx->setForeColor(textColour);
+    setForeColour(textColour);
     multiColourFlag_ = 1;
     steps.step(QStringLiteral("text"), [&] { drawText(); });
     cv.setElementX(savedX);
@@ -293,16 +286,12 @@ void TextTools::Check17_Click()
 
 void TextTools::Check17_MouseUp(int, int, double, double)
 {
-    interfaces::Form& f = form_;
-    auto& cv = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
     if (effectReleaseEnds())
         return;
     // Just switched off: the text and its outline again, without the shadow.
-    if (f.Check17->value() == 0) {
-        tx->Cls();
-        tx->setCurrentX(cv.elementX());
-        tx->setCurrentY(cv.elementY());
+    if (c_.Check17->value() == 0) {
+        wipeTxScreen();
+        printAtElement();
         drawText();
         Check15_Click();
     }
@@ -311,26 +300,26 @@ void TextTools::Check17_MouseUp(int, int, double, double)
 void TextTools::shadowArrowMouseUp()
 {
     interfaces::Form& f = form_;
-    if (isOn(f.Command47)) {
+    if (f.canvas().elementPending()) {
         if (styledTextPending_ == 1) {
             Label36_Click();
             return;
         }
-        if (f.Check17->value() == 1) {
-            f.Picture1->Cls();
+        if (c_.Check17->value() == 1) {
+            wipeTxScreen();
             Check17_Click();
         }
     }
-    f.Text1->setFocus();
+    c_.Text1->setFocus();
 }
 
 void TextTools::VScroll1_Change()
 {
     interfaces::Form& f = form_;
-    const int v = f.VScroll1->value();
+    const int v = c_.VScroll1->value();
     shadowDepth_ = int(qint16(v * v));
-    f.Picture1->Cls();
-    if (!isOn(f.Command47))
+    wipeTxScreen();
+    if (!f.canvas().elementPending())
         return;
     if (styledTextPending_ == 1)
         Label36_Click();
@@ -340,7 +329,7 @@ void TextTools::VScroll1_Change()
 
 void TextTools::setPresetColour()
 {
-    const int v = form_.HScroll5->value();
+    const int v = c_.HScroll5->value();
     if (v >= 1 && v <= 5)
         presetColour_ = kPresetColours[v];
 }
@@ -354,16 +343,16 @@ void TextTools::HScroll5_Change()
 {
     interfaces::Form& f = form_;
     platform::StepRunner steps(QStringLiteral("HScroll5_Change"));
-    if (f.Text13->text() == kColourModeOffText) {
-        f.Text1->setFocus();
+    if (c_.Text13->text() == kColourModeOffText) {
+        c_.Text1->setFocus();
         return;
     }
-    const bool on = isOn(f.Text13);
+    const bool on = isOn(c_.Text13);
     if (on)
-        f.Text13->setText(colourModeText(f.HScroll5->value()));
-    if (f.Option1->value() && on) {
+        c_.Text13->setText(colourModeText(c_.HScroll5->value()));
+    if (c_.Option1->value() && on) {
         setPresetColour();
-        if (isOn(f.Command47)) {
+        if (f.canvas().elementPending()) {
             steps.step(QStringLiteral("drawText"), [&] { drawText(); });
             steps.step(QStringLiteral("Check17_Click"), [&] { Check17_Click(); });
             steps.step(QStringLiteral("Check15_Click"), [&] { Check15_Click(); });
@@ -372,25 +361,25 @@ void TextTools::HScroll5_Change()
     if (styledTextPending_ == 1)
         steps.step(QStringLiteral("Label36_Click"), [&] { Label36_Click(); });
     else
-        f.Text1->setFocus();
+        c_.Text1->setFocus();
 }
 
 void TextTools::Text13_MouseDown(int button, int, double, double)
 {
     interfaces::Form& f = form_;
-    const bool textMode = f.Option1->value();
+    const bool textMode = c_.Option1->value();
     auto redraw = [&] {
         drawText();
         Check17_Click();
         Check15_Click();
     };
     if (button == 1) {
-        if (isOn(f.Text13)) {
-            platform::setBackColor(f.Text13, interfaces::kStateOff);
+        if (isOn(c_.Text13)) {
+            platform::setBackColor(c_.Text13, interfaces::kStateOff);
             f.canvas().setShadowStepMode(interfaces::kStateOff);
             shadowColourMode_ = 0;
-            f.Text13->setText(kColourModeOffText);
-            if (isOn(f.Command47) && textMode) {
+            c_.Text13->setText(kColourModeOffText);
+            if (f.canvas().elementPending() && textMode) {
                 if (styledTextPending_ == 1)
                     Label36_Click();
                 else
@@ -398,11 +387,11 @@ void TextTools::Text13_MouseDown(int button, int, double, double)
             }
             return;
         }
-        platform::setBackColor(f.Text13, interfaces::kStateOn);
+        platform::setBackColor(c_.Text13, interfaces::kStateOn);
         f.canvas().setShadowStepMode(interfaces::kStateOn);
         shadowColourMode_ = 1;
-        f.Text13->setText(colourModeText(f.HScroll5->value()));
-        if (isOn(f.Command47) && textMode)
+        c_.Text13->setText(colourModeText(c_.HScroll5->value()));
+        if (f.canvas().elementPending() && textMode)
             redraw();
     }
     if (!textMode)
@@ -410,39 +399,51 @@ void TextTools::Text13_MouseDown(int button, int, double, double)
     setPresetColour();
     if (styledTextPending_ == 1)
         Label36_Click();
-    else if (isOn(f.Command47))
+    else if (f.canvas().elementPending())
         redraw();
 }
 
 void TextTools::restoreShadowColourRule()
 {
-    platform::setBackColor(form_.Text13, interfaces::kStateOn);
+    platform::setBackColor(c_.Text13, interfaces::kStateOn);
     shadowColourMode_ = 1;
-    form_.Text13->setText(QString::number(form_.HScroll5->value()));
+    c_.Text13->setText(QString::number(c_.HScroll5->value()));
 }
 
 // ---------------------------------------------------------------------------------------
 // Text types
 
+TextTools::TextType TextTools::textType() const
+{
+    const QString type = c_.Combo3->text();
+    if (type == kNormal)
+        return TextType::Normal;
+    if (type == kStriped)
+        return TextType::Striped;
+    if (type == kGraduated)
+        return TextType::Graduated;
+    if (type == kMultiColoured)
+        return TextType::MultiColoured;
+    return TextType::Unknown;
+}
+
 void TextTools::Combo3_Click()
 {
-    interfaces::Form& f = form_;
-    auto& cv = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
-    if (!f.Option1->value() || f.Check18->value() == 1 || f.Check19->value() == 1) {
-        f.Text1->setFocus();
+    auto& cv = form_.canvas();
+    if (!c_.Option1->value() || cv.followsMouse() || cv.fourPicsInOne()) {
+        c_.Text1->setFocus();
         return;
     }
-    if (isOn(f.Label38))
+    if (cv.colourFillOn())
         cv.Label38_Click();
     cv.endCurrentTool();
-    const QString type = f.Combo3->text();
-    const QString foreText = platform::numberText(tx->ForeColor());
+    const QString type = c_.Combo3->text();
+    const QString foreText = platform::numberText(cv.txForeColour());
     if (type == kGraduated) {
         textAngle_ = 0;
         fontRecord_[7] = foreText;
         textrotate();
-        tx->Cls();
+        wipeTxScreen();
         cv.markElementPending();
         Label36_Click();
         return;
@@ -451,7 +452,7 @@ void TextTools::Combo3_Click()
         fontRecord_[7] = foreText;
         cv.markElementPending();
         Label36_Click();
-        f.Text1->setFocus();
+        c_.Text1->setFocus();
         return;
     }
     if (type == kNormal || type == kMultiColoured) {
@@ -462,26 +463,25 @@ void TextTools::Combo3_Click()
         drawText();
         Check17_Click();
         Check15_Click();
-        f.Text1->setFocus();
+        c_.Text1->setFocus();
     }
 }
 
 void TextTools::dropStyledText()
 {
-    platform::PictureBox* tx = form_.Picture1;
-    form_.Combo3->setText(kNormal);
+    c_.Combo3->setText(kNormal);
     restoreTextRotation();
-    fontRecord_[7] = platform::numberText(tx->ForeColor());
+    fontRecord_[7] = platform::numberText(form_.canvas().txForeColour());
     styledTextPending_ = 0;
 }
 
 void TextTools::Label36_Click()
 {
     interfaces::Form& f = form_;
-    const QString type = f.Combo3->text();
+    const QString type = c_.Combo3->text();
     if (type == kGraduated && textAngle_ != 0) {
         f.ui().msgBox(kRotatedRefusal, platform::vbOKOnly);
-        f.Text1->setFocus();
+        c_.Text1->setFocus();
         return;
     }
     if (type == kNormal)
@@ -499,7 +499,7 @@ void TextTools::gradientFill(platform::PictureBox& target, int& r, int& g, int& 
     double y1 = topDown ? 0 : height - h;
     double y2 = y1 + h;
     const double width = platform::roundHalfEven(target.ScaleWidth());
-    const quint32 reference = form_.Picture1->BackColor();
+    const quint32 reference = form_.canvas().txBackColour();
     const int r0 = red(reference), g0 = green(reference), b0 = blue(reference);
     auto step = [](int& c, int c0) {
         c -= kGradientStep;
@@ -522,21 +522,30 @@ void TextTools::drawStyledText()
 {
     interfaces::Form& f = form_;
     auto& cv = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
-    platform::PictureBox* pattern = f.Picture2;
-    platform::PictureBox* strip = f.Picture3;
-    if (!f.Option1->value()) {
-        f.Text1->setFocus();
+    if (!c_.Option1->value()) {
+        c_.Text1->setFocus();
         return;
     }
-    if (!isOn(f.Command47))
+    if (!cv.elementPending())
         return;
-    const QString type = f.Combo3->text();
+    const QString type = c_.Combo3->text();
     if (type == kNormal) {
-        f.Text1->setFocus();
+        c_.Text1->setFocus();
         return;
     }
     f.setMousePointer(kHourglass);
+    cv.lendTxScreen([&](platform::PictureBox& screen) {
+        cv.lendPatternBuffers([&](platform::PictureBox& overlayBuffer, platform::PictureBox& workBuffer) {
+            patternText(&screen, &overlayBuffer, &workBuffer, type);
+        });
+    });
+    f.setMousePointer(0);
+}
+
+void TextTools::patternText(platform::PictureBox* tx, platform::PictureBox* pattern, platform::PictureBox* strip,
+                            const QString& type)
+{
+    auto& cv = form_.canvas();
     cv.keepTakeBackCopy();
     tx->setAutoRedraw(true);
     // A redraw starts again from the picture kept before the first.
@@ -606,7 +615,6 @@ void TextTools::drawStyledText()
         cv.keepScreenAsClean();
         cv.markNothingPending();
     }
-    f.setMousePointer(0);
 }
 
 } // namespace text

@@ -66,27 +66,31 @@ quint32 TextTools::MultiColourTable(int c)
 
 gdi::LogFont TextTools::rotatedFont() const
 {
-    const interfaces::Form& f = form_;
+    const interfaces::CanvasRoom& canvas = form_.canvas();
     gdi::LogFont font;
-    font.height = -platform::CLng(f.Picture1->FontSize() * 18 / platform::kTwipsPerPixel);
+    font.height = -platform::CLng(canvas.txFontSize() * 18 / platform::kTwipsPerPixel);
     font.width = 0;
     font.escapement = platform::CLng(textAngle_);
     font.orientation = 0;
-    font.weight = f.Check6->value() == 1 ? kBoldWeight : kNormalWeight;
-    font.italic = f.Check14->value() == 1;
-    font.underline = f.Check13->value() == 1;
+    font.weight = c_.Check6->value() == 1 ? kBoldWeight : kNormalWeight;
+    font.italic = c_.Check14->value() == 1;
+    font.underline = c_.Check13->value() == 1;
     font.strikeOut = false;
-    font.faceName = f.Picture1->FontName().left(kFaceNameLength);
+    font.faceName = canvas.txFontName().left(kFaceNameLength);
     return font;
 }
 
 void TextTools::textrotate()
 {
-    interfaces::Form& f = form_;
-    auto& canvas = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
+    auto& canvas = form_.canvas();
+    canvas.lendTxScreen([&](platform::PictureBox& screen) { printRotated(&screen); });
+}
+
+void TextTools::printRotated(platform::PictureBox* tx)
+{
+    auto& canvas = form_.canvas();
     const SelectedFont font(tx->hDC(), rotatedFont());
-    if (f.Combo3->text() != kMultiColoured) {
+    if (c_.Combo3->text() != kMultiColoured) {
         tx->setCurrentX(canvas.elementX());
         tx->setCurrentY(canvas.elementY());
         tx->Print(scratchText_, false);
@@ -114,30 +118,30 @@ void TextTools::drawText()
 {
     interfaces::Form& f = form_;
     auto& canvas = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
-    if (!isOn(f.Command47) && sharedCounter_ != kStampPrinting)
+    if (!canvas.elementPending() && sharedCounter_ != kStampPrinting)
         return;
     // The log listing fills the text box meanwhile: it is no text to place.
     if (f.qso().logViewOn())
         return;
-    if (!f.Option1->value()) {
+    if (!c_.Option1->value()) {
         canvas.endCurrentTool();
         return;
     }
-    const bool multiColoured = f.Combo3->text() == kMultiColoured;
+    const bool multiColoured = c_.Combo3->text() == kMultiColoured;
     // With an outline or shadow the effect routines colour only the final print.
-    if (multiColoured && f.Check15->value() == 0 && f.Check17->value() == 0)
+    if (multiColoured && c_.Check15->value() == 0 && c_.Check17->value() == 0)
         multiColourFlag_ = 1;
     if (!selectedText_.isEmpty())
         textToDraw_ = selectedText_;
-    tx->setCurrentX(canvas.elementX());
     const int n = splitTextLines(multiColoured);
 
     const float x0 = canvas.elementX();
     const float y0 = canvas.elementY();
-    tx->setCurrentX(x0);
-    tx->setCurrentY(y0);
-    if (isOn(f.Label31))
+    canvas.lendTxScreen([&](platform::PictureBox& tx) {
+        tx.setCurrentX(x0);
+        tx.setCurrentY(y0);
+    });
+    if (isOn(c_.Label31))
         printColumns(n, multiColoured);
     else
         printLines(n);
@@ -192,11 +196,14 @@ int TextTools::splitTextLines(bool multiColoured)
 // colour cycle.
 void TextTools::printColumns(int n, bool multiColoured)
 {
-    interfaces::Form& f = form_;
-    auto& canvas = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
+    form_.canvas().lendTxScreen([&](platform::PictureBox& screen) { printColumns(&screen, n, multiColoured); });
+}
+
+void TextTools::printColumns(platform::PictureBox* tx, int n, bool multiColoured)
+{
+    auto& canvas = form_.canvas();
     platform::StepRunner steps(QStringLiteral("drawText"));
-    const bool boxed = f.Check16->value() == 1;
+    const bool boxed = c_.Check16->value() == 1;
     if (boxed)
         textSize_ = tx->FontSize() * kBoxedRowFactor;
     if (multiColoured && !boxed) {
@@ -247,13 +254,16 @@ void TextTools::printColumns(int n, bool multiColoured)
 // along the angle, so that the block stays square to it.
 void TextTools::printLines(int n)
 {
-    interfaces::Form& f = form_;
-    auto& canvas = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
+    form_.canvas().lendTxScreen([&](platform::PictureBox& screen) { printLines(&screen, n); });
+}
+
+void TextTools::printLines(platform::PictureBox* tx, int n)
+{
+    auto& canvas = form_.canvas();
     platform::StepRunner steps(QStringLiteral("drawText"));
     textSize_ = tx->FontSize() * kLineFactor;
     scratchText_ = QLatin1Char(' ') + textLines_[1];
-    if (f.Check16->value() == 1)
+    if (c_.Check16->value() == 1)
         scratchText_ += QLatin1Char(' ');
     steps.step(QStringLiteral("line 1"), [&] { textrotate(); });
     lineTops_[1] = canvas.elementY();
@@ -271,12 +281,8 @@ void TextTools::printLines(int n)
 
 void TextTools::redrawText()
 {
-    interfaces::Form& f = form_;
-    auto& canvas = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
-    tx->Cls();
-    tx->setCurrentX(canvas.elementX());
-    tx->setCurrentY(canvas.elementY());
+    wipeTxScreen();
+    printAtElement();
     if (styledTextPending_ == 1) {
         Label36_Click();
         return;
@@ -286,26 +292,27 @@ void TextTools::redrawText()
     Check15_Click();
 }
 
-void TextTools::setTextBackground(int ticked) { form_.Check16->setValue(ticked); }
-void TextTools::setTextOutline(int ticked) { form_.Check15->setValue(ticked); }
-bool TextTools::messagePaneButtonLit() const { return interfaces::isOn(form_.Command8); }
-int TextTools::textBackground() const { return form_.Check16->value(); }
-int TextTools::textOutline() const { return form_.Check15->value(); }
-bool TextTools::verticalText() const { return interfaces::isOn(form_.Label31); }
+void TextTools::setTextBackground(int ticked) { c_.Check16->setValue(ticked); }
+void TextTools::setTextOutline(int ticked) { c_.Check15->setValue(ticked); }
+bool TextTools::messagePaneButtonLit() const { return interfaces::isOn(c_.Command8); }
+int TextTools::textBackground() const { return c_.Check16->value(); }
+int TextTools::textOutline() const { return c_.Check15->value(); }
+int TextTools::textShadow() const { return c_.Check17->value(); }
+bool TextTools::verticalText() const { return interfaces::isOn(c_.Label31); }
+void TextTools::resetTextToDraw() { textToDraw_ = c_.Text1->text(); }
 
 // The print of the previous line that the box's switch-on made first is left out: with
 // nothing pending it left a stray copy of that line on the screen, and with an element
 // pending the new print covers the same place.
 void TextTools::Check16_Click()
 {
-    interfaces::Form& f = form_;
-    platform::PictureBox* tx = f.Picture1;
-    tx->Cls();
-    const bool pending = isOn(f.Command47);
-    if (f.Check16->value() == 1) {
+    auto& canvas = form_.canvas();
+    wipeTxScreen();
+    const bool pending = canvas.elementPending();
+    if (c_.Check16->value() == 1) {
         savedTextAngle_ = textAngle_;
         textAngle_ = 0;
-        tx->setFontTransparent(false);
+        canvas.lendTxScreen([](platform::PictureBox& tx) { tx.setFontTransparent(false); });
         if (!pending)
             return;
         if (styledTextPending_ == 1)
@@ -314,9 +321,7 @@ void TextTools::Check16_Click()
             drawText();
         return;
     }
-    tx->setAutoRedraw(true);
-    tx->setFontTransparent(true);
-    tx->setAutoRedraw(false);
+    canvas.drawOnTxScreen([](platform::PictureBox& tx) { tx.setFontTransparent(true); });
     textAngle_ = savedTextAngle_;
     if (!pending)
         return;

@@ -30,34 +30,33 @@ void TextTools::rotate(bool clockwise)
 {
     interfaces::Form& f = form_;
     auto& cv = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
     const QString striped = QStringLiteral("Striped Text");
     const QString graduated = QStringLiteral("Graduated Text");
-    if (f.Check16->value() == 1)
+    if (c_.Check16->value() == 1)
         return;
-    if (!isOn(f.Command47)) {
-        f.Combo3->setText(QStringLiteral("Normal Text"));
+    if (!cv.elementPending()) {
+        c_.Combo3->setText(QStringLiteral("Normal Text"));
         styledTextPending_ = 0;
     }
-    const bool textMode = f.Option1->value();
-    if (textMode && isOn(f.Label31)) {
+    const bool textMode = c_.Option1->value();
+    if (textMode && isOn(c_.Label31)) {
         f.ui().msgBox(QStringLiteral("Cannot rotate vertical text"), platform::vbOKOnly);
-        f.Text1->setFocus();
+        c_.Text1->setFocus();
         return;
     }
-    if (textMode && (f.Combo3->text() == striped || f.Combo3->text() == graduated)) {
+    if (textMode && (c_.Combo3->text() == striped || c_.Combo3->text() == graduated)) {
         f.ui().msgBox(QStringLiteral("Cannot rotate graduated or striped text"), platform::vbOKOnly);
-        f.Text1->setFocus();
+        c_.Text1->setFocus();
         return;
     }
-    if (f.Option7->value() && (f.Check18->value() == 1 || f.Check19->value() == 1)) {
-        f.Text1->setFocus();
+    if (cv.inPicInPicMode() && (cv.followsMouse() || cv.fourPicsInOne())) {
+        c_.Text1->setFocus();
         return;
     }
 
     platform::StepRunner steps(clockwise ? QStringLiteral("rotateclockwise") : QStringLiteral("rotateanticlockwise"));
-    if (textMode && isOn(f.Command47)) {
-        tx->Cls();
+    if (textMode && cv.elementPending()) {
+        wipeTxScreen();
         // At the limit the text is only drawn again.
         textAngle_ += clockwise ? -kTextStep : kTextStep;
         if (textAngle_ < -kTextLimit)
@@ -67,7 +66,7 @@ void TextTools::rotate(bool clockwise)
         steps.step(QStringLiteral("drawText"), [&] { drawText(); });
         if (styledTextPending_ == 1)
             steps.step(QStringLiteral("drawStyledText"), [&] { drawStyledText(); });
-        f.Text1->setFocus();
+        c_.Text1->setFocus();
         return;
     }
 

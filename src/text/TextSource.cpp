@@ -58,27 +58,24 @@ void TextTools::enterTextMode()
 {
     interfaces::Form& f = form_;
     auto& canvas = f.canvas();
-    if (isOn(f.Label34)) {
-        f.Option1->setValue(false);
+    if (canvas.overlayingRxOnTx()) {
+        c_.Option1->setValue(false);
         canvas.chooseDrawMode();
         return;
     }
-    platform::PictureBox* tx = f.Picture1;
-    tx->setAutoRedraw(true);
-    tx->Cls();
-    tx->setAutoRedraw(false);
+    canvas.drawOnTxScreen([](platform::PictureBox& tx) { tx.Cls(); });
     canvas.toolOff(interfaces::CanvasRoom::Tool::NoiseLineRepair);
     canvas.clearPicInPicOptions();
     canvas.setElementAngle(0);
     textAngle_ = 0;
     // A striped or graduated text is drawn into the picture itself: the picture as it is
     // now is what takes it back.
-    const QString type = f.Combo3->text();
+    const QString type = c_.Combo3->text();
     if (type == QLatin1String("Graduated Text") || type == QLatin1String("Striped Text")) {
         styledTextPending_ = 1;
         canvas.keepScreenAsClean();
     }
-    if (isOn(f.Label29)) {
+    if (canvas.fixColourOn()) {
         canvas.toolOff(interfaces::CanvasRoom::Tool::FixColour);
         fontRecord_[7] = canvas.setAsideDrawingColour();
     }
@@ -86,29 +83,31 @@ void TextTools::enterTextMode()
     // A stamp borrowed the TX screen's font: the text box's comes back.
     if (textEditState_ == 400) {
         textEditState_ = 0;
-        tx->setFontName(f.Text1->font().family());
-        tx->setFontSize(platform::Val(textFontSize_));
+        canvas.lendTxScreen([&](platform::PictureBox& tx) {
+            tx.setFontName(c_.Text1->font().family());
+            tx.setFontSize(platform::Val(textFontSize_));
+        });
     }
     canvas.markNothingPending();
-    tx->Cls();
-    if (f.Check18->value() == 0 && !f.Option6->value() && !f.Option7->value())
+    wipeTxScreen();
+    if (!canvas.followsMouse() && !canvas.inOverlayMode() && !canvas.inPicInPicMode())
         canvas.endCurrentTool();
     canvas.keepCommittedAsClean();
-    canvas.highlightFrame(f.Shape2);
     canvas.leaveOverlayModes();
-    canvas.modeColours(f.Option1);
+    canvas.showModeCurrent(interfaces::CanvasRoom::EditingMode::Text);
     chooseTextMode();
 }
 
-bool TextTools::inTextMode() const { return form_.Option1->value(); }
+bool TextTools::inTextMode() const { return c_.Option1->value(); }
 
-void TextTools::leaveTextMode() { form_.Option1->setValue(false); }
+void TextTools::leaveTextMode() { c_.Option1->setValue(false); }
 
-void TextTools::chooseTextMode() { interfaces::CanvasRoom::select(form_.Option1); }
+void TextTools::chooseTextMode() { interfaces::CanvasRoom::select(c_.Option1); }
 
 void TextTools::showTextModeCurrent(bool current)
 {
-    platform::setBackColor(form_.Option1, current ? interfaces::kModeOn : interfaces::kStateOff);
+    platform::setBackColor(c_.Option1, current ? interfaces::kModeOn : interfaces::kStateOff);
+    interfaces::CanvasRoom::showFrameCurrent(c_.Shape2, current);
 }
 
 void TextTools::Option1_MouseUp(int, int, double, double)
@@ -126,8 +125,8 @@ void TextTools::Text1_DblClick()
 {
     interfaces::Form& f = form_;
     f.canvas().markNothingPending();
-    f.Text1->setText(QString());
-    f.Picture1->Cls();
+    c_.Text1->setText(QString());
+    wipeTxScreen();
 }
 
 void TextTools::Text1_MouseDown(int, int, double, double)
@@ -137,7 +136,7 @@ void TextTools::Text1_MouseDown(int, int, double, double)
 
 void TextTools::Text1_MouseUp(int, int, double, double)
 {
-    selectedText_ = form_.Text1->selText();
+    selectedText_ = c_.Text1->selText();
 }
 
 namespace {
@@ -148,8 +147,8 @@ void caretToEnd(platform::TextBox* box) { box->setSelStart(int(box->text().size(
 // of the call-sign box in between ends the loan and gives them back.
 class Loan final : public interfaces::TextRoom::TextBoxLoan {
 public:
-    explicit Loan(interfaces::Form& form)
-        : form_(form), box_(form.Text1), text_(box_->text()), fontName_(box_->font().family()),
+    Loan(interfaces::Form& form, platform::TextBox* box)
+        : form_(form), box_(box), text_(box_->text()), fontName_(box_->font().family()),
           fontSize_(box_->font().pointSizeF())
     {
         box_->setReadOnly(true);
@@ -222,49 +221,48 @@ private:
 
 } // namespace
 
-void TextTools::focusTextBox() { form_.Text1->setFocus(); }
+void TextTools::focusTextBox() { c_.Text1->setFocus(); }
 
 std::unique_ptr<interfaces::TextRoom::TextBoxLoan> TextTools::lendTextBox()
 {
-    return std::make_unique<Loan>(form_);
+    return std::make_unique<Loan>(form_, c_.Text1);
 }
 
 void TextTools::Command8_Click()
 {
     interfaces::Form& f = form_;
-    if (!f.Frame9->isHidden()) {
-        f.Text1->setFocus();
+    if (f.intake().adjustPanelOpen()) {
+        c_.Text1->setFocus();
         return;
     }
-    f.Text1->setFocus();
-    if (isOn(f.Command20))
+    c_.Text1->setFocus();
+    if (f.intake().browserOpen())
         f.intake().Command20_Click();
-    f.Text2->move(kPaneLeft, kPaneTop);
-    const QString caption = f.Command8->text();
+    c_.Text2->move(kPaneLeft, kPaneTop);
+    const QString caption = c_.Command8->text();
     if (caption == kClosedCaption) {
-        f.Text2->show();
-        f.Text2->raise();
-        setBold(f.Command8, true);
-        platform::setBackColor(f.Command8, interfaces::kStateOn);
-        f.Command8->setText(kOpenCaption);
+        c_.Text2->show();
+        c_.Text2->raise();
+        setBold(c_.Command8, true);
+        platform::setBackColor(c_.Command8, interfaces::kStateOn);
+        c_.Command8->setText(kOpenCaption);
     } else if (caption == kOpenCaption) {
-        f.Text2->hide();
-        setBold(f.Command8, false);
-        platform::setBackColor(f.Command8, interfaces::kStateOff);
-        f.Command8->setText(kClosedCaption);
+        c_.Text2->hide();
+        setBold(c_.Command8, false);
+        platform::setBackColor(c_.Command8, interfaces::kStateOff);
+        c_.Command8->setText(kClosedCaption);
     }
 }
 
 // The pane closed, and the text to place horizontal again, with the focus in the text box.
 void TextTools::closeMessagePane()
 {
-    interfaces::Form& f = form_;
-    f.Text2->hide();
-    platform::setBackColor(f.Command8, interfaces::kStateOff);
-    setBold(f.Command8, false);
-    f.Command8->setText(kClosedCaption);
+    c_.Text2->hide();
+    platform::setBackColor(c_.Command8, interfaces::kStateOff);
+    setBold(c_.Command8, false);
+    c_.Command8->setText(kClosedCaption);
     horizontalText();
-    f.Text1->setFocus();
+    c_.Text1->setFocus();
 }
 
 void TextTools::Text2_DblClick()
@@ -273,15 +271,15 @@ void TextTools::Text2_DblClick()
     platform::StepRunner steps(QStringLiteral("Text2_DblClick"));
     if (f.qso().logViewOn()) {
         steps.step(QStringLiteral("pane closed"), [&] {
-            platform::setBackColor(f.Command8, kPaneClosedOverLog);
-            setBold(f.Command8, false);
-            f.Command8->setText(kClosedCaption);
-            f.Text2->hide();
+            platform::setBackColor(c_.Command8, kPaneClosedOverLog);
+            setBold(c_.Command8, false);
+            c_.Command8->setText(kClosedCaption);
+            c_.Text2->hide();
         });
         return;
     }
-    const QString pane = f.Text2->text();
-    qsizetype pos = f.Text2->selStart();
+    const QString pane = c_.Text2->text();
+    qsizetype pos = c_.Text2->selStart();
     // Back from the caret to the marker line before it (its last three hyphens), or to
     // the start of the pane.
     qsizetype i = 1;
@@ -305,24 +303,20 @@ void TextTools::Text2_DblClick()
     // character.
     if (s.endsWith(QLatin1String("\r\n")))
         s.chop(2);
-    steps.step(QStringLiteral("Text1"), [&] { f.Text1->setText(s); });
-    steps.step(QStringLiteral("print position"), [&] {
-        f.Picture1->setCurrentX(f.canvas().elementX());
-        f.Picture1->setCurrentY(f.canvas().elementY());
-    });
+    steps.step(QStringLiteral("Text1"), [&] { c_.Text1->setText(s); });
+    steps.step(QStringLiteral("print position"), [&] { printAtElement(); });
     steps.step(QStringLiteral("pane closed"), [&] { closeMessagePane(); });
 }
 
 void TextTools::Text2_MouseUp(int, int, double, double)
 {
-    interfaces::Form& f = form_;
     // The release that ends a double-click finds the pane already closed.
-    if (f.Text2->isHidden())
+    if (c_.Text2->isHidden())
         return;
-    const QString selection = f.Text2->selText();
+    const QString selection = c_.Text2->selText();
     if (selection.isEmpty())
         return;
-    f.Text1->setText(selection);
+    c_.Text1->setText(selection);
     closeMessagePane();
 }
 

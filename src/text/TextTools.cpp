@@ -12,10 +12,27 @@
 
 namespace text {
 
-TextTools::TextTools(interfaces::Form& form) : QObject(nullptr), form_(form) {}
+TextTools::TextTools(interfaces::Form& form, const interfaces::TextControls& controls)
+    : QObject(nullptr), form_(form), c_(controls)
+{
+}
+
+void TextTools::wipeTxScreen()
+{
+    form_.canvas().lendTxScreen([](platform::PictureBox& tx) { tx.Cls(); });
+}
+
+void TextTools::printAtElement()
+{
+    auto& cv = form_.canvas();
+    cv.lendTxScreen([&](platform::PictureBox& tx) {
+        tx.setCurrentX(cv.elementX());
+        tx.setCurrentY(cv.elementY());
+    });
+}
 
 // A hint only: presets are stored with a right press on a font button.
-void TextTools::savefontandcolor_Click() { form_.Text1->setFocus(); }
+void TextTools::savefontandcolor_Click() { c_.Text1->setFocus(); }
 
 namespace {
 
@@ -30,9 +47,9 @@ const QString kGraduated = QStringLiteral("Graduated Text");
 // value for the next text (the focus goes back to the text box).
 bool TextTools::styleRefusedInDraw()
 {
-    if (!form_.Option8->value())
+    if (!form_.canvas().inDrawMode())
         return false;
-    form_.Text1->setFocus();
+    c_.Text1->setFocus();
     return true;
 }
 
@@ -52,7 +69,8 @@ void TextTools::Check6_Click()
 {
     if (styleRefusedInDraw())
         return;
-    form_.Picture1->setFontBold(form_.Check6->value() == 1);
+    const bool bold = c_.Check6->value() == 1;
+    form_.canvas().lendTxScreen([&](platform::PictureBox& tx) { tx.setFontBold(bold); });
     redrawText();
 }
 
@@ -60,33 +78,31 @@ void TextTools::Check6_Click()
 // size step bar.
 double TextTools::verticalStep() const
 {
-    return form_.Picture1->FontSize() * platform::Val(QStringLiteral("1.") + QString::number(form_.VScroll3->value()));
+    return form_.canvas().txFontSize() * platform::Val(QStringLiteral("1.") + QString::number(c_.VScroll3->value()));
 }
 
 void TextTools::Label31_Click()
 {
-    interfaces::Form& f = form_;
-    auto& cv = f.canvas();
-    platform::PictureBox* tx = f.Picture1;
+    auto& cv = form_.canvas();
     platform::StepRunner steps(QStringLiteral("Label31_Click"));
     if (styledTextPending_ == 0)
         enterTextMode();
-    f.VScroll3->hide();
+    c_.VScroll3->hide();
     // With Pattern Fill on the label only takes the fill tool off.
-    if (isOn(f.Label32)) {
+    if (cv.patternFillOn()) {
         cv.toolOff(interfaces::CanvasRoom::Tool::PatternFill);
         return;
     }
-    if (isOn(f.Label38))
+    if (cv.colourFillOn())
         cv.Label38_Click();
     textSize_ = verticalStep();
-    if (isOn(f.Label31)) {
-        platform::setBackColor(f.Label31, interfaces::kStateOff);
-        f.Label31->setCaption(QStringLiteral("Horizontal"));
+    if (isOn(c_.Label31)) {
+        platform::setBackColor(c_.Label31, interfaces::kStateOff);
+        c_.Label31->setCaption(QStringLiteral("Horizontal"));
     } else {
-        platform::setBackColor(f.Label31, interfaces::kStateOn);
-        f.Label31->setCaption(QStringLiteral("Vertical"));
-        f.VScroll3->show();
+        platform::setBackColor(c_.Label31, interfaces::kStateOn);
+        c_.Label31->setCaption(QStringLiteral("Vertical"));
+        c_.VScroll3->show();
     }
     // The element is pending afterwards in either case: a styled one is laid again over
     // the clean picture, a plain one is the text box's text.
@@ -97,9 +113,9 @@ void TextTools::Label31_Click()
         steps.step(QStringLiteral("Label36_Click"), [&] { Label36_Click(); });
         return;
     }
-    textToDraw_ = f.Text1->text();
+    textToDraw_ = c_.Text1->text();
     cv.markElementPending();
-    tx->Cls();
+    wipeTxScreen();
     steps.step(QStringLiteral("drawText"), [&] { drawText(); });
     steps.step(QStringLiteral("Check17_Click"), [&] { Check17_Click(); });
     steps.step(QStringLiteral("Check15_Click"), [&] { Check15_Click(); });
@@ -107,25 +123,23 @@ void TextTools::Label31_Click()
 
 void TextTools::horizontalText()
 {
-    interfaces::Form& f = form_;
-    platform::setBackColor(f.Label31, interfaces::kStateOff);
-    f.Label31->setCaption(QStringLiteral("Horiz"));
-    f.VScroll3->hide();
+    platform::setBackColor(c_.Label31, interfaces::kStateOff);
+    c_.Label31->setCaption(QStringLiteral("Horiz"));
+    c_.VScroll3->hide();
 }
 
 void TextTools::showVerticalSizeBar(bool shown)
 {
-    if (isOn(form_.Label31))
-        form_.VScroll3->setVisible(shown);
+    if (isOn(c_.Label31))
+        c_.VScroll3->setVisible(shown);
 }
 
 void TextTools::VScroll3_Change()
 {
-    interfaces::Form& f = form_;
-    f.Picture1->Cls();
+    wipeTxScreen();
     textSize_ = verticalStep();
     textSizeStep_ = textSize_;
-    if (f.Combo3->text() == kStriped || f.Combo3->text() == kGraduated) {
+    if (c_.Combo3->text() == kStriped || c_.Combo3->text() == kGraduated) {
         drawStyledText();
         return;
     }
@@ -136,7 +150,7 @@ void TextTools::VScroll3_Change()
 
 void TextTools::fontbutton()
 {
-    for (auto* b : {form_.Command21, form_.Command25, form_.Command23, form_.Command24})
+    for (auto* b : {c_.Command21, c_.Command25, c_.Command23, c_.Command24})
         platform::setBackColor(b, interfaces::kStateOff);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The text element's controller: its painter, fonts, presets and the colour palette.
 
+#include "interfaces/TextControls.h"
 #include "interfaces/TextRoom.h"
 #include "platform/drawing/Gdi.h"
 
@@ -16,7 +17,7 @@ namespace text {
 class TextTools : public QObject, public interfaces::TextRoom {
     Q_OBJECT
 public:
-    explicit TextTools(interfaces::Form& form);
+    TextTools(interfaces::Form& form, const interfaces::TextControls& controls);
 
     // Editing mode "Text" (Ctrl+T), also the routine that returns to Text mode: ends
     // Overlays, Pic in Pic and Draw with their tools and what they left drawn, makes a
@@ -107,6 +108,8 @@ public:
     int textBackground() const override;
     bool messagePaneButtonLit() const override;
     int textOutline() const override;
+    int textShadow() const override;
+    TextType textType() const override;
     bool verticalText() const override;
     void setTextOutline(int ticked) override;
     // The outline: copies of the text one or two pixels round it in the outline swatch's
@@ -261,6 +264,7 @@ public:
     QString drawingColour() const override { return fontRecord_[7]; }
     void setDrawingColour(const QString& colour) override { fontRecord_[7] = colour; }
     void setTextToDraw(const QString& text) override { textToDraw_ = text; }
+    void resetTextToDraw() override;
     void clearSelectedText() override { selectedText_.clear(); }
     bool styledTextWaiting() const override { return styledTextPending_ == 1; }
     void clearStyledTextWaiting() override { styledTextPending_ = 0; }
@@ -292,10 +296,22 @@ private:
     int splitTextLines(bool multiColoured);
     void printColumns(int n, bool multiColoured);
     void printLines(int n);
+    // The same on the TX screen the canvas lends (textrotate's print: printRotated).
+    void printColumns(platform::PictureBox* tx, int n, bool multiColoured);
+    void printLines(platform::PictureBox* tx, int n);
+    void printRotated(platform::PictureBox* tx);
+    // drawStyledText's work on the TX screen, the overlay buffer (the pattern) and the
+    // work buffer (the gradient strip) the canvas lends.
+    void patternText(platform::PictureBox* tx, platform::PictureBox* pattern, platform::PictureBox* strip,
+                     const QString& type);
     void closeMessagePane();
     bool styleRefusedInDraw();
     void rotate(bool clockwise);
     double verticalStep() const;
+    // The TX screen, lent by the canvas as it stands, wiped (the preview; the persistent
+    // layer too while that is on); its print position put at the element's place.
+    void wipeTxScreen();
+    void printAtElement();
 
     qint16 fontStyleCode_ = 0;
     QVariant fontPresetSelected_;
@@ -324,6 +340,7 @@ private:
     // The text box's face and size put aside while it is the log's listing (0: none kept).
 
     interfaces::Form& form_;
+    const interfaces::TextControls c_;
 };
 
 } // namespace text

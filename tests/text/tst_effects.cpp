@@ -218,6 +218,52 @@ private slots:
         QCOMPARE(rgb32(f.Picture1->Image()), moved);
     }
 
+    // The graduated type end to end: each text pixel takes the gradient of its line, which
+    // starts flat at the text colour lifted and falls towards the back colour downwards;
+    // nothing else on the screen changes, and the overlay buffer it paints through keeps
+    // the TX picture's size.
+    void graduatedTextShadesEachLineDownwards()
+    {
+        Station s;
+        auto& f = s.form();
+        auto& t = f.text();
+        const quint32 text = platform::rgb(200, 60, 40), back = platform::rgb(10, 20, 30);
+        f.Picture1->setBackColor(back);
+        t.setTextBackColour(qint32(back));
+        prepare(s, QStringLiteral("HELLO"), 100, 100);
+        f.Picture1->setForeColor(text);
+        t.redrawText();
+        const QImage before = screen(s);
+        const QRect ink = inkBounds(before, kBlack);
+        QVERIFY(ink.top() >= 100 && ink.bottom() <= 121); // the line's 24 rows from 100
+
+        s.canvas().colourDraws().seed(7);
+        f.Combo3->setText(QStringLiteral("Graduated Text"));
+        t.Combo3_Click();
+        const QImage after = rgb32(f.Picture1->Image());
+        auto liftedText = [&](QRgb p) {
+            const int d[3] = {qRed(p) - 200, qGreen(p) - 60, qBlue(p) - 40};
+            return std::all_of(d, d + 3, [](int v) { return v >= 1 && v <= 17; });
+        };
+        int lowestRed = 255;
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const QRgb p = after.pixel(x, y);
+                if (before.pixel(x, y) != qrgbOf(text)) {
+                    if (p != before.pixel(x, y))
+                        QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) changed").arg(x).arg(y)));
+                    continue;
+                }
+                // The first 21 of the 63 bands over the line's 24 rows are flat.
+                if (y < 108 && !liftedText(p))
+                    QFAIL(qPrintable(QStringLiteral("pixel (%1, %2) not the lifted text colour").arg(x).arg(y)));
+                if (y == ink.bottom())
+                    lowestRed = std::min(lowestRed, qRed(p));
+            }
+        QVERIFY2(lowestRed < 120, qPrintable(QString::number(lowestRed)));
+        QCOMPARE(f.Picture2->Image().size(), QSize(640, 512));
+    }
+
     void gradientFillBands()
     {
         Station s;
