@@ -4,6 +4,8 @@
 #include "modes.h"
 #include "tone_meter.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -24,8 +26,12 @@ constexpr int kMostErasures = 2;
 constexpr int kLoneCrashes = 3;
 // Clicks in a leader: read in frames of some 20 ms (half overlapping), on the noise 250 to 450 Hz either side
 // of its tone (beyond the frame window's main lobe); a frame is a click's where that noise is over 4 times the
-// frames' median (noise alone: about one frame in a thousand). More than kLoneCrashes clicks, or a third of
-// the frames so: the band's own noise, which the picture's filters against clicks follow (clicks).
+// frames' median (noise alone: about one frame in a thousand). More than kLoneClicks clicks, or a third of
+// the frames so: the band's own noise, which the picture's filters against clicks follow (clicks). A click too
+// weak to be a crash is left in the picture, so static of such clicks costs it more than crashes do, and
+// two in a leader's 600 ms already come as often as the filters pay for (five a second lost a Martin 1
+// card 2 dB with up to three left out as lone clicks).
+constexpr int kLoneClicks = 1;
 constexpr double kClickFrameMs = 20, kClickNoiseFromHz = 250, kClickNoiseToHz = 450, kClickOverNoise = 4;
 constexpr double kMostClickShare = 1.0 / 3;
 // ms: the step from the leader into the start bit is looked for within 15 of the candidate, on 6 ms
@@ -456,14 +462,13 @@ std::vector<VisDetector::Stretch> VisDetector::clicks(const SignalView &s, std::
     std::vector<double> sorted = noise;
     std::nth_element(sorted.begin(), sorted.begin() + long(sorted.size() / 2), sorted.end());
     const double limit = kClickOverNoise * sorted[sorted.size() / 2];
-    int runs = 0; // (a click reads in a frame or two running)
     for (size_t i = 0; i < frames.size(); ++i)
-        if (noise[i] > limit) {
-            runs += out.empty() || out.back().to < frames[i].from ? 1 : 0;
-            out.push_back(frames[i]);
-        }
-    if (runs > kLoneCrashes || double(out.size()) > kMostClickShare * double(frames.size())) out.clear();
+        if (noise[i] > limit) out.push_back(frames[i]);
+    // (in time: the leaders come latest first)
     std::sort(out.begin(), out.end(), [](const Stretch &x, const Stretch &y) { return x.from < y.from; });
+    int runs = 0; // (a click reads in a frame or two running)
+    for (size_t i = 0; i < out.size(); ++i) runs += i == 0 || out[i - 1].to < out[i].from ? 1 : 0;
+    if (runs > kLoneClicks || double(out.size()) > kMostClickShare * double(frames.size())) out.clear();
     return out;
 }
 

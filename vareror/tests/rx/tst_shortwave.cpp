@@ -21,6 +21,7 @@ private slots:
     void clickInTheLeader_data();
     void clickInTheLeader();
     void clicksThatComeOften();
+    void weakStatic();
     void staticOverARecording();
     void noPictureInStatic();
     void twoPaths_data();
@@ -234,6 +235,31 @@ void ShortwaveTest::clicksThatComeOften()
     }
     const Decoded d = decode(a, rate, o);
     QVERIFY2(d.found && d.psnr > 24.3, qPrintable(QString("%1 dB").arg(d.psnr)));
+}
+
+// Static too weak for its crashes to be taken out (crashes 1 to 5 ms long, 3 times the signal's
+// RMS, dying away over 2 ms, 5 a second) is the band's noise: the leader is read with the clicks it
+// holds, and the picture's filters against clicks follow. (Two or three of them left out of the
+// leader as lone clicks, a picture was filtered as a clean one and lost up to 3 dB: these four
+// draws 24.0 on the whole against 24.8.)
+void ShortwaveTest::weakStatic()
+{
+    const Outside o{"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9};
+    int rate = 0;
+    const auto clean = recording(o.file, 0.2, 1.0, rate);
+    const double rms = rmsOf(clean, size_t(1.1 * rate), size_t(1.5 * rate));
+    double sum = 0;
+    const unsigned seeds[] = {601, 602, 603, 604};
+    for (unsigned seed : seeds) {
+        auto a = clean;
+        addStatic(a, rate, 5, 3 * rms, seed, 2.0);
+        const Decoded d = decode(a, rate, o);
+        qInfo("draw %u: %s %.2f dB", seed, d.found ? "found" : "lost", d.psnr);
+        QVERIFY(d.found);
+        sum += d.psnr;
+    }
+    const double mean = sum / std::size(seeds);
+    QVERIFY2(mean > 24.4, qPrintable(QString("%1 dB").arg(mean)));
 }
 
 // A crash of 20 ms, 10 times the signal's RMS, leaves a bit of a header unread (an erasure):
