@@ -202,7 +202,7 @@ void TxCanvas::commitShape(platform::StepRunner& steps)
     textX -= 160;
     textY -= 128;
     commitDrawn(steps, [&] {
-        steps.step(QStringLiteral("Combo1_Click"), [&] { Combo1_Click(); });
+        steps.step(QStringLiteral("Combo1_Click"), [&] { drawChosenThing(); });
         dragSource = dragNone;
     });
     c_.Combo1->setText(kResting);

@@ -173,10 +173,12 @@ void TxCanvas::endCurrentTool()
     });
 }
 
+void TxCanvas::Command13_Click() { openOrCloseAdjustPanel(); }
+
 // On the TX tab every press first closes the browser and the header-loading panels and
 // switches Crop off; then it closes the adjust panel, or opens it over the TX picture,
 // leaving the overlay modes, header making and the current element first.
-void TxCanvas::Command13_Click()
+void TxCanvas::openOrCloseAdjustPanel()
 {
     interfaces::Form& f = form_;
     auto& intake = f.intake();
@@ -293,7 +295,7 @@ void TxCanvas::focusTxScreen() { c_.Picture1->setFocus(); }
 void TxCanvas::colourFillOff()
 {
     if (isOn(c_.Label38))
-        Label38_Click();
+        toggleColourFill();
 }
 
 void TxCanvas::pushTxPicture()

@@ -1,5 +1,5 @@
 // The picture-adjust panel Frame9: opened over the received picture (toggleAdjustPanel)
-// or the TX picture (the canvas's Command13_Click), it works on its three buffers only:
+// or the TX picture (the canvas's openOrCloseAdjustPanel), it works on its three buffers only:
 // PicbufOriginal the base of the level slider, PicbufEdit the working copy, PicbufVisible
 // the shown result. Nothing outside them changes until Accept, which puts the result on
 // the TX screen, or into the recent row and the "AutoSave" folder.

@@ -180,7 +180,7 @@ public:
     QStringList listFolderAgain() override;
 
     // The picture-adjust panel Frame9: opened over the received picture here, over the TX
-    // picture by the canvas's Command13_Click; closed by Accept, Cancel or a second press.
+    // picture by the canvas's openOrCloseAdjustPanel; closed by Accept, Cancel or a second press.
     // Its three buffers: PicbufOriginal the base, PicbufEdit the working copy,
     // PicbufVisible the shown result that Accept takes.
     void toggleAdjustPanel() override;

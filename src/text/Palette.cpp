@@ -115,7 +115,7 @@ void TextTools::swatchMouseDown(int number, int button, int shift)
                 cv.setElementX(cv.elementX() - 160);
                 cv.setElementY(cv.elementY() - 128);
             }
-            cv.Combo1_Click();
+            cv.drawChosenThing();
             return;
         }
         if (styledTextPending_ == 1) {

@@ -434,8 +434,7 @@ void TextTools::Combo3_Click()
         c_.Text1->setFocus();
         return;
     }
-    if (cv.colourFillOn())
-        cv.Label38_Click();
+    cv.colourFillOff();
     cv.endCurrentTool();
     const QString type = c_.Combo3->text();
     const QString foreText = platform::numberText(cv.txForeColour());

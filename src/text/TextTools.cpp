@@ -93,8 +93,7 @@ void TextTools::Label31_Click()
         cv.toolOff(interfaces::CanvasRoom::Tool::PatternFill);
         return;
     }
-    if (cv.colourFillOn())
-        cv.Label38_Click();
+    cv.colourFillOff();
     textSize_ = verticalStep();
     if (isOn(c_.Label31)) {
         platform::setBackColor(c_.Label31, interfaces::kStateOff);
