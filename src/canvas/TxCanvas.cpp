@@ -189,7 +189,7 @@ void TxCanvas::openOrCloseAdjustPanel()
     if (f.shell().shownTab() != interfaces::ShellRoom::Tab::Tx)
         return;
     if (intake.browserPanelShown())
-        intake.Command20_Click();
+        intake.toggleBrowser();
     platform::setBackColor(c_.Label24, kToolOffColor);
     {
         platform::StepRunner steps(QStringLiteral("Command13_Click"));
@@ -447,7 +447,7 @@ void TxCanvas::patternFillDrop(double x, double y)
     steps.step(QStringLiteral("pick"), [&] { text.setDrawingColour(platform::numberText(tx->Point(x, y))); });
     c_.Label33->setCaption(QString());
     if (f.intake().cropsBrowserDrops() && isBrowserSlot(dragSource)) {
-        steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadpic_Click(); });
+        steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadPictureToTx(); });
         steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
         pushTxPicture();
         text.setDrawingColour(textStyleRecord[1]);
@@ -522,7 +522,7 @@ void TxCanvas::wholePictureDrop(double x, double y)
     atDropPoint();
 
     if (f.intake().cropsBrowserDrops() && isBrowserSlot(dragSource)) {
-        steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadpic_Click(); });
+        steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadPictureToTx(); });
         steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
         pushTxPicture();
         return;

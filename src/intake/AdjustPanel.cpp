@@ -123,12 +123,14 @@ void Intake::toggleAdjustPanel()
     startAdjusting(f.engine().redrawReceivedCopy(steps));
 }
 
+void Intake::Command38_Click() { acceptAdjustment(); }
+
 // "Accept ": a TX picture becomes the TX screen's picture and its clean copy; a received
 // picture becomes the newest of the recent row and, with "A-Save", a dated JPEG in the
 // application's "AutoSave" folder. Of that folder only the program's dated pictures
 // count, and at most the oldest of them goes, after the new one was written, when more
 // than the limit were listed before the write.
-void Intake::Command38_Click()
+void Intake::acceptAdjustment()
 {
     interfaces::Form& f = form_;
     auto& canvas = f.canvas();

@@ -179,7 +179,7 @@ void Qso::makeHeader(bool large)
     if (c_.Command37->text() == kExit)
         Command37_Click();
     if (large && form.intake().browserOpen())
-        form.intake().Command20_Click();
+        form.intake().toggleBrowser();
     form.canvas().drawOnTxScreen([](platform::PictureBox& tx) { tx.setScaleWidth(kTxWidth); });
     form.canvas().endCurrentTool();
     c_.makeheader->setChecked(large);
@@ -231,7 +231,7 @@ void Qso::headerLoadButton(bool large)
         large ? Command37_Click() : Command35_Click();
     Command36_Click();
     if (form.intake().browserOpen())
-        form.intake().Command20_Click();
+        form.intake().toggleBrowser();
     form.text().focusTextBox();
     placeHeaderPanel(200, large ? 224 : 248, large);
     if (own->text() == (large ? kLoadLarge : kLoadSmall)) {

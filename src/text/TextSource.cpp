@@ -237,7 +237,7 @@ void TextTools::Command8_Click()
     }
     c_.Text1->setFocus();
     if (f.intake().browserOpen())
-        f.intake().Command20_Click();
+        f.intake().toggleBrowser();
     c_.Text2->move(kPaneLeft, kPaneTop);
     const QString caption = c_.Command8->text();
     if (caption == kClosedCaption) {

@@ -311,7 +311,7 @@ private slots:
         // Text mode, discards what was drawn, and fills Image13 and the three buffers with
         // the TX picture.
         f.SSTab1->setCurrentIndex(1);
-        intake.Command20_Click();
+        intake.toggleBrowser();
         QVERIFY(!f.Frame2->isHidden());
         c.Label24_Click();
         f.Option6->setValue(true);

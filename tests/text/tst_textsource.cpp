@@ -75,14 +75,14 @@ private slots:
         QVERIFY(paneClosed(f));
         f.Frame9->hide();
         // The browser and the pane take turns.
-        f.intake().Command20_Click();
+        f.intake().toggleBrowser();
         QCOMPARE(f.Command20->text(), QStringLiteral("Exit Pic"));
         t.Command8_Click();
         QCOMPARE(f.Command20->text(), QStringLiteral("Load Pic"));
         QVERIFY(!f.Text2->isHidden());
-        f.intake().Command20_Click();
+        f.intake().toggleBrowser();
         QVERIFY(paneClosed(f));
-        f.intake().Command20_Click();
+        f.intake().toggleBrowser();
 
         // A release with no selection leaves the pane open; one with a selection takes it.
         t.Command8_Click();
