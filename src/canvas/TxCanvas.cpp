@@ -208,7 +208,7 @@ void TxCanvas::openOrCloseAdjustPanel()
     platform::doEvents();
     platform::setBackColor(c_.Label24, kToolOffColor);
     if (f.qso().headerPanelOpen())
-        f.qso().Command36_Click();
+        f.qso().endHeaderMaking();
     endCurrentTool();
     c_.Image13->setPicture(c_.Picture1->Image());
     intake.startAdjusting(c_.Picture1->Image());

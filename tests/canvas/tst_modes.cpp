@@ -335,7 +335,7 @@ private slots:
         // The header boxes are not offered while the panel is open; closing keeps the picture
         // and the mode.
         f.Option8->setValue(true);
-        f.qso().Command35_Click();
+        f.qso().toggleLargeHeaderBoxes();
         QCOMPARE(f.Command35->text(), QStringLiteral("load HDR lge"));
         QVERIFY(f.Frame7->isHidden());
         f.Command13->click();
