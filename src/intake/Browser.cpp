@@ -123,7 +123,7 @@ void Intake::toggleBrowser()
     }
     platform::StepRunner steps(QStringLiteral("Command20_Click"));
     steps.stepIf(QStringLiteral("message pane"), [&] { return form.text().messagePaneButtonLit(); },
-                 [&] { form.text().Command8_Click(); });
+                 [&] { form.text().toggleMessagePane(); });
     form.qso().closeHeaderBoxOffers(steps);
 
     if (c_.Command20->text() == QLatin1String("Load Pic")) {

@@ -228,7 +228,9 @@ std::unique_ptr<interfaces::TextRoom::TextBoxLoan> TextTools::lendTextBox()
     return std::make_unique<Loan>(form_, c_.Text1);
 }
 
-void TextTools::Command8_Click()
+void TextTools::Command8_Click() { toggleMessagePane(); }
+
+void TextTools::toggleMessagePane()
 {
     interfaces::Form& f = form_;
     if (f.intake().adjustPanelOpen()) {
