@@ -170,7 +170,7 @@ void TxCanvas::Label34_MouseDown(int, int, double, double)
         // picture: the TX picture kept at the first press stays kept.
         if (!between)
             steps.step(QStringLiteral("keep the TX picture"), [&] { keptTxPicture = tx->Image(); });
-        steps.step(QStringLiteral("Command51_Click"), [&] { f.intake().Command51_Click(); });
+        steps.step(QStringLiteral("Command51_Click"), [&] { f.intake().copyRxToTx(); });
         markElementPending();
         return;
     }

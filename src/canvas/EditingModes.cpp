@@ -71,7 +71,7 @@ void TxCanvas::leaveForOverlays()
     if (isOn(c_.Label32))
         Label32_Click();
     if (isOn(c_.Label38))
-        Label38_Click();
+        toggleColourFill();
     overlayAngle = 0;
     auto& text = f.text();
     if (text.styledTextWaiting())
@@ -131,7 +131,7 @@ void TxCanvas::Option8_Click()
     if (isOn(c_.Label32))
         Label32_Click();
     if (isOn(c_.Label38))
-        Label38_Click();
+        toggleColourFill();
     overlayAngle = 0;
     auto& text = f.text();
     if (text.styledTextWaiting())
@@ -229,7 +229,7 @@ void TxCanvas::Label32_Click()
         return;
     }
     if (isOn(c_.Label38))
-        Label38_Click();
+        toggleColourFill();
     endCurrentTool();
     if (!f.text().inTextMode())
         return;
@@ -240,7 +240,9 @@ void TxCanvas::Label32_Click()
     c_.Image6->setPicture(c_.Picture1->Image());
 }
 
-void TxCanvas::Label38_Click()
+void TxCanvas::Label38_Click() { toggleColourFill(); }
+
+void TxCanvas::toggleColourFill()
 {
     interfaces::Form& f = form_;
     auto& text = f.text();

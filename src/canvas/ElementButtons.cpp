@@ -224,9 +224,9 @@ void TxCanvas::Timer2_Timer()
     if (stripedOrGraduated(text.textType())) {
         steps.step(QStringLiteral("drawStyledText"), [&] { text.drawStyledText(); });
     } else {
-        steps.step(QStringLiteral("Check17_Click"), [&] { text.Check17_Click(); });
+        steps.step(QStringLiteral("Check17_Click"), [&] { text.drawShadow(); });
         if (text.textShadow() == 0 && text.textOutline() == 1)
-            steps.step(QStringLiteral("Check15_Click"), [&] { text.Check15_Click(); });
+            steps.step(QStringLiteral("Check15_Click"), [&] { text.drawOutline(); });
     }
     c_.Timer2->setEnabled(false);
 }

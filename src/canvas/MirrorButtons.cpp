@@ -65,7 +65,7 @@ void TxCanvas::mirrorPress(int32_t bit)
 
     platform::setBackColor(c_.Label24, kToolOffColor);
     if (f.intake().adjustPanelOpen()) {
-        f.intake().Command38_Click();
+        f.intake().acceptAdjustment();
         return;
     }
     f.setMousePointer(kHourglass);

@@ -93,7 +93,7 @@ void TxCanvas::overlayDrop(double x, double y)
     // A browser thumbnail goes through the crop dialog while the browser is open with
     // "With Crop" on, and never becomes an element.
     if (f.intake().cropsBrowserDrops() && isBrowserSlot(dragSource)) {
-        steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadpic_Click(); });
+        steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadPictureToTx(); });
         steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
         pushTxPicture();
         return;

@@ -36,7 +36,7 @@ void TxCanvas::turnPicture(bool clockwise)
     platform::StepRunner steps(clockwise ? QStringLiteral("rotateclockwise") : QStringLiteral("rotateanticlockwise"));
     toolOff(Tool::Crop);
     if (f.intake().adjustPanelOpen()) {
-        steps.step(QStringLiteral("Accept"), [&] { f.intake().Command38_Click(); });
+        steps.step(QStringLiteral("Accept"), [&] { f.intake().acceptAdjustment(); });
         return;
     }
     // No events run here: a second press would find the picture half turned.

@@ -202,7 +202,7 @@ void TxCanvas::commitShape(platform::StepRunner& steps)
     textX -= 160;
     textY -= 128;
     commitDrawn(steps, [&] {
-        steps.step(QStringLiteral("Combo1_Click"), [&] { Combo1_Click(); });
+        steps.step(QStringLiteral("Combo1_Click"), [&] { drawChosenThing(); });
         dragSource = dragNone;
     });
     c_.Combo1->setText(kResting);
@@ -283,8 +283,8 @@ void TxCanvas::commitText(platform::StepRunner& steps, bool sending)
     commitDrawn(steps, [&] {
         if (text.textType() == interfaces::TextRoom::TextType::Normal) {
             steps.step(QStringLiteral("drawText"), [&] { text.drawText(); });
-            steps.step(QStringLiteral("Check17_Click"), [&] { text.Check17_Click(); });
-            steps.step(QStringLiteral("Check15_Click"), [&] { text.Check15_Click(); });
+            steps.step(QStringLiteral("Check17_Click"), [&] { text.drawShadow(); });
+            steps.step(QStringLiteral("Check15_Click"), [&] { text.drawOutline(); });
         } else {
             steps.step(QStringLiteral("drawStyledText"), [&] { text.drawStyledText(); });
         }

@@ -47,7 +47,9 @@ constexpr Fill kFills[] = {
 
 } // namespace
 
-void TxCanvas::Combo1_Click()
+void TxCanvas::Combo1_Click() { drawChosenThing(); }
+
+void TxCanvas::drawChosenThing()
 {
     interfaces::Form& f = form_;
     platform::PictureBox* tx = c_.Picture1;
@@ -62,7 +64,7 @@ void TxCanvas::Combo1_Click()
         engine.targetWholeModePicture();
     });
     if (f.intake().adjustPanelOpen())
-        steps.step(QStringLiteral("adjust panel"), [&] { Command13_Click(); });
+        steps.step(QStringLiteral("adjust panel"), [&] { openOrCloseAdjustPanel(); });
     c_.VScroll4->hide();
     overlayAngle = 0;
     f.text().setTextToDraw({});

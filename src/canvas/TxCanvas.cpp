@@ -173,10 +173,12 @@ void TxCanvas::endCurrentTool()
     });
 }
 
+void TxCanvas::Command13_Click() { openOrCloseAdjustPanel(); }
+
 // On the TX tab every press first closes the browser and the header-loading panels and
 // switches Crop off; then it closes the adjust panel, or opens it over the TX picture,
 // leaving the overlay modes, header making and the current element first.
-void TxCanvas::Command13_Click()
+void TxCanvas::openOrCloseAdjustPanel()
 {
     interfaces::Form& f = form_;
     auto& intake = f.intake();
@@ -187,7 +189,7 @@ void TxCanvas::Command13_Click()
     if (f.shell().shownTab() != interfaces::ShellRoom::Tab::Tx)
         return;
     if (intake.browserPanelShown())
-        intake.Command20_Click();
+        intake.toggleBrowser();
     platform::setBackColor(c_.Label24, kToolOffColor);
     {
         platform::StepRunner steps(QStringLiteral("Command13_Click"));
@@ -206,7 +208,7 @@ void TxCanvas::Command13_Click()
     platform::doEvents();
     platform::setBackColor(c_.Label24, kToolOffColor);
     if (f.qso().headerPanelOpen())
-        f.qso().Command36_Click();
+        f.qso().endHeaderMaking();
     endCurrentTool();
     c_.Image13->setPicture(c_.Picture1->Image());
     intake.startAdjusting(c_.Picture1->Image());
@@ -293,7 +295,7 @@ void TxCanvas::focusTxScreen() { c_.Picture1->setFocus(); }
 void TxCanvas::colourFillOff()
 {
     if (isOn(c_.Label38))
-        Label38_Click();
+        toggleColourFill();
 }
 
 void TxCanvas::pushTxPicture()
@@ -445,7 +447,7 @@ void TxCanvas::patternFillDrop(double x, double y)
     steps.step(QStringLiteral("pick"), [&] { text.setDrawingColour(platform::numberText(tx->Point(x, y))); });
     c_.Label33->setCaption(QString());
     if (f.intake().cropsBrowserDrops() && isBrowserSlot(dragSource)) {
-        steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadpic_Click(); });
+        steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadPictureToTx(); });
         steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
         pushTxPicture();
         text.setDrawingColour(textStyleRecord[1]);
@@ -520,7 +522,7 @@ void TxCanvas::wholePictureDrop(double x, double y)
     atDropPoint();
 
     if (f.intake().cropsBrowserDrops() && isBrowserSlot(dragSource)) {
-        steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadpic_Click(); });
+        steps.step(QStringLiteral("loadpic_Click"), [&] { f.intake().loadPictureToTx(); });
         steps.step(QStringLiteral("ShowHeaders"), [&] { f.qso().ShowHeaders(); });
         pushTxPicture();
         return;

@@ -83,7 +83,9 @@ public:
     void Label24_Click(); // "Crop"
     void Label29_Click(); // "Fix Color"
     void Label32_Click(); // "Pattern Fill" (Ctrl+F)
-    void Label38_Click() override; // "Color Fill" (Ctrl+C)
+    void Label38_Click(); // "Color Fill" (Ctrl+C)
+    // Arms the colour fill, or disarms it where it is armed.
+    void toggleColourFill() override;
     void Label73_Click(); // "Rem noise  lines"
     void HScroll1_Change(); // draw thickness
     // "SET": commits the pending text, shape, overlay, picture-in-picture, quarter or
@@ -99,7 +101,8 @@ public:
     void endCurrentTool() override;
     // Opens and closes the picture-adjust panel over the TX picture (on the RX tab over
     // the received picture); every press first closes the browser, crop and header panels.
-    void Command13_Click() override;
+    void Command13_Click();
+    void openOrCloseAdjustPanel() override;
     // The finishing redraw of the text's style, shadow and outline after the size, move
     // and rotate buttons: a quarter of a second after the tick, unless a button is held
     // again by then.
@@ -132,8 +135,10 @@ public:
     void showModeCurrent(EditingMode mode) override;
 
     // The Things list: shapes armed for SET, whole-picture fills, the globe, the test card.
-    // Combo1_Click is also the shape drawer that SET and the colour swatches call.
-    void Combo1_Click() override;
+    // The list's click draws the thing chosen, which is also the shape drawer that SET and
+    // the colour swatches call.
+    void Combo1_Click();
+    void drawChosenThing() override;
     void Combo1_Change();
     void Combo1_GotFocus();
     void Combo1_LostFocus();

@@ -143,7 +143,7 @@ void TxCanvas::Picture1_MouseDown(int button, int, double x, double y)
         return;
     }
     if (isOn(c_.Label38))
-        Label38_Click();
+        toggleColourFill();
     if (f.text().inTextMode() && text.styledTextWaiting())
         tx->setPicture(c_.Image6->Picture());
     if (isOn(c_.Label24)) {

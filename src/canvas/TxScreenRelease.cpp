@@ -43,7 +43,7 @@ void TxCanvas::Picture1_MouseUp(int button, int, double x, double y)
     }
     tx->setMousePointer(0);
     if (isOn(c_.Command47) && text.styledTextWaiting() && f.text().inTextMode()) {
-        text.Label36_Click();
+        text.reapplyTextType();
         return;
     }
     if (isOn(c_.Label24)) {
@@ -69,9 +69,9 @@ void TxCanvas::Picture1_MouseUp(int button, int, double x, double y)
     }
     if (c_.Option8->value())
         return;
-    text.Check17_Click();
+    text.drawShadow();
     if (text.textShadow() == 0 && text.textOutline() == 1)
-        text.Check15_Click();
+        text.drawOutline();
     f.text().focusTextBox();
 }
 
@@ -86,11 +86,11 @@ void TxCanvas::placeTextAt(double x, double y)
     tx->setCurrentY(y);
     textY = float(y);
     text.drawText();
-    text.Check17_Click();
+    text.drawShadow();
     if (text.textShadow() == 0 && text.textOutline() == 1)
-        text.Check15_Click();
+        text.drawOutline();
     if (isOn(c_.Command47) && text.styledTextWaiting() && f.text().inTextMode())
-        text.Label36_Click();
+        text.reapplyTextType();
 }
 
 // The rectangle from the press to the release, whichever way it was dragged and clipped

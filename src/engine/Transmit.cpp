@@ -148,7 +148,7 @@ void EngineControl::Command3_Click()
         line->setX2(2);
     }
     if (form_.intake().adjustPanelOpen())
-        steps.step(QStringLiteral("close the panels"), [&] { form_.canvas().Command13_Click(); });
+        steps.step(QStringLiteral("close the panels"), [&] { form_.canvas().openOrCloseAdjustPanel(); });
     steps.step(QStringLiteral("mode size"), [&] {
         const uint32_t packed = uint32_t(e.mmsGetImageSize(txModeNumber()));
         modeWidth_ = int(packed & 0xFFFF);

@@ -1,5 +1,5 @@
 // The picture-adjust panel Frame9: opened over the received picture (toggleAdjustPanel)
-// or the TX picture (the canvas's Command13_Click), it works on its three buffers only:
+// or the TX picture (the canvas's openOrCloseAdjustPanel), it works on its three buffers only:
 // PicbufOriginal the base of the level slider, PicbufEdit the working copy, PicbufVisible
 // the shown result. Nothing outside them changes until Accept, which puts the result on
 // the TX screen, or into the recent row and the "AutoSave" folder.
@@ -123,12 +123,14 @@ void Intake::toggleAdjustPanel()
     startAdjusting(f.engine().redrawReceivedCopy(steps));
 }
 
+void Intake::Command38_Click() { acceptAdjustment(); }
+
 // "Accept ": a TX picture becomes the TX screen's picture and its clean copy; a received
 // picture becomes the newest of the recent row and, with "A-Save", a dated JPEG in the
 // application's "AutoSave" folder. Of that folder only the program's dated pictures
 // count, and at most the oldest of them goes, after the new one was written, when more
 // than the limit were listed before the write.
-void Intake::Command38_Click()
+void Intake::acceptAdjustment()
 {
     interfaces::Form& f = form_;
     auto& canvas = f.canvas();

@@ -112,7 +112,9 @@ bool Intake::cropsBrowserDrops() const
     return interfaces::isOn(c_.Command20) && interfaces::isOn(c_.Label17);
 }
 
-void Intake::Command20_Click()
+void Intake::Command20_Click() { toggleBrowser(); }
+
+void Intake::toggleBrowser()
 {
     interfaces::Form& form = form_;
     if (!c_.Frame9->isHidden()) {
@@ -121,7 +123,7 @@ void Intake::Command20_Click()
     }
     platform::StepRunner steps(QStringLiteral("Command20_Click"));
     steps.stepIf(QStringLiteral("message pane"), [&] { return form.text().messagePaneButtonLit(); },
-                 [&] { form.text().Command8_Click(); });
+                 [&] { form.text().toggleMessagePane(); });
     form.qso().closeHeaderBoxOffers(steps);
 
     if (c_.Command20->text() == QLatin1String("Load Pic")) {
@@ -165,7 +167,7 @@ void Intake::Command20_Click()
 
 void Intake::Command34_Click()
 {
-    Command20_Click();
+    toggleBrowser();
 }
 
 void Intake::moveBrowserPanel(QPoint place) { c_.Frame2->move(place); }

@@ -119,8 +119,10 @@ void Intake::Command22_Click()
     f.shell().showTab(interfaces::ShellRoom::Tab::Tx);
 }
 
+void Intake::Command51_Click() { copyRxToTx(); }
+
 // "RX>TX": the received picture through the clipboard onto the TX screen.
-void Intake::Command51_Click()
+void Intake::copyRxToTx()
 {
     copyrx_Click();
     Command22_Click();

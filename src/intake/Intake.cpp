@@ -52,9 +52,11 @@ void Intake::shareDialogFolder(platform::CommonDialog& dialog)
     dialog.CurrentDir = &dialogFolder_;
 }
 
+void Intake::loadpic_Click() { loadPictureToTx(); }
+
 // The load menu: a picture file onto the crop dialog's canvas, and the dialog shown; the
 // picture reaches the TX screen only through the dialog.
-void Intake::loadpic_Click()
+void Intake::loadPictureToTx()
 {
     interfaces::Form& form = form_;
     form.canvas().keepTakeBackCopy();

@@ -34,11 +34,13 @@ public:
     ~Intake() override;
     interfaces::Form& form() const { return form_; }
 
-    void loadpic_Click() override; // menu "Load Picture to TX"
+    void loadpic_Click(); // menu "Load Picture to TX"
+    void loadPictureToTx() override;
     void copyrx_Click(); // menu "Copy RX Image"
     void copye_Click(); // menu "Copy TX Image"
     void Command22_Click(); // "Paste": the clipboard's picture onto the TX screen
-    void Command51_Click() override; // "RX>TX": Copy RX Image, then Paste
+    void Command51_Click(); // "RX>TX": Copy RX Image, then Paste
+    void copyRxToTx() override;
     // "  T X      to   FTP": the left button saves the TX picture as a dated JPEG into
     // the FTP folder, the right button asks for that folder.
     void Command26_MouseDown(int button, int shift, double x, double y);
@@ -55,7 +57,8 @@ public:
     void Label27_MouseUp(int button);
 
     // The browser panel: "Load Pic" opens it, "Exit Pic" (or any caller) closes it.
-    void Command20_Click() override;
+    void Command20_Click();
+    void toggleBrowser() override;
     bool browserOpen() const override;
     bool browserPanelShown() const override;
     bool cropsBrowserDrops() const override;
@@ -180,7 +183,7 @@ public:
     QStringList listFolderAgain() override;
 
     // The picture-adjust panel Frame9: opened over the received picture here, over the TX
-    // picture by the canvas's Command13_Click; closed by Accept, Cancel or a second press.
+    // picture by the canvas's openOrCloseAdjustPanel; closed by Accept, Cancel or a second press.
     // Its three buffers: PicbufOriginal the base, PicbufEdit the working copy,
     // PicbufVisible the shown result that Accept takes.
     void toggleAdjustPanel() override;
@@ -189,7 +192,8 @@ public:
     QImage trashCanPicture() const override;
     QImage fittedPicture() const override;
     void emptyAdjustResult() override;
-    void Command38_Click() override; // "Accept "
+    void Command38_Click(); // "Accept "
+    void acceptAdjustment() override;
     // The filters: each works on the shown result, which Sharpen, Soften and Grey also make
     // the slider's new base; the base keeps the un-negated picture.
     void Command39_Click(); // "Sharpen"
@@ -239,7 +243,7 @@ private:
 
     interfaces::Form& form_;
     const interfaces::IntakeControls c_;
-    // The browser's road of loadpic_Click: the file of the dropped thumbnail. Returns the
+    // The browser's road of loadPictureToTx: the file of the dropped thumbnail. Returns the
     // file to load ("" when there is none).
     QString browserDropFile();
     void clearBrowserSlots();

@@ -23,13 +23,14 @@ public:
     // Ends whatever tool or element is in progress (what "Undo" does): what is drawn over
     // the committed picture goes; in Text mode also an armed shape, a placed call sign.
     virtual void endCurrentTool() = 0;
-    // Opens and closes the picture-adjust panel (every press first closes the browser,
-    // crop and header panels).
-    virtual void Command13_Click() = 0;
-    // The Things list; also the shape drawer that SET and the colour swatches call.
-    virtual void Combo1_Click() = 0;
-    // "Color Fill": arms or disarms the fill; also the routine that switches it off.
-    virtual void Label38_Click() = 0;
+    // Opens and closes the picture-adjust panel, what the adjust button does (every call
+    // first closes the browser, crop and header panels).
+    virtual void openOrCloseAdjustPanel() = 0;
+    // The thing chosen in the Things list drawn (a shape armed for SET, a whole-picture
+    // fill, the globe); also the shape drawer that SET and the colour swatches call.
+    virtual void drawChosenThing() = 0;
+    // "Color Fill" armed, or disarmed where it is armed.
+    virtual void toggleColourFill() = 0;
     // "Color Fill" switched off where it is armed.
     virtual void colourFillOff() = 0;
     // The editing modes. The current one shows: its tool group's frame highlighted and its

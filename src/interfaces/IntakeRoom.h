@@ -19,10 +19,11 @@ namespace interfaces {
 
 class IntakeRoom {
 public:
-    // Menu "Load Picture to TX".
-    virtual void loadpic_Click() = 0;
-    // The browser panel: "Load Pic" opens it, "Exit Pic" (or any caller) closes it.
-    virtual void Command20_Click() = 0;
+    // A picture file onto the TX screen through the crop dialog (menu "Load Picture to
+    // TX"; a browser thumbnail dropped with "With Crop" lit goes the same road).
+    virtual void loadPictureToTx() = 0;
+    // The browser panel opened, or closed where it is open ("Load Pic" / "Exit Pic").
+    virtual void toggleBrowser() = 0;
     // The browser panel is open ("Exit Pic" shows).
     virtual bool browserOpen() const = 0;
     // The browser panel shows on the window.
@@ -40,7 +41,7 @@ public:
     // each a step of `steps`.
     virtual void showNextBrowserPage(platform::StepRunner& steps) = 0;
     // "RX>TX": the received picture onto the TX screen.
-    virtual void Command51_Click() = 0;
+    virtual void copyRxToTx() = 0;
     // The adjust panel: opened and closed, placed, started on a picture, accepted.
     virtual void toggleAdjustPanel() = 0;
     // The panel and the adjusted picture over the screen hidden, nothing else changed.
@@ -51,7 +52,9 @@ public:
     virtual QImage trashCanPicture() const = 0;
     virtual void placeAdjustPanel() = 0;
     virtual void startAdjusting(const QImage& picture) = 0;
-    virtual void Command38_Click() = 0; // "Accept "
+    // The adjusted picture accepted ("Accept "): onto the picture it was taken from, and
+    // the panel closed.
+    virtual void acceptAdjustment() = 0;
     // The panel's shown picture emptied, as before a series of loads (the strip's reload
     // does it while the panel is closed).
     virtual void emptyAdjustResult() = 0;

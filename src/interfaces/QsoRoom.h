@@ -16,11 +16,12 @@ public:
     // The selected header box painted over the top or bottom band of the TX picture and
     // committed; nothing while "HdrON" is unticked or no header is selected.
     virtual void ShowHeaders() = 0;
-    // "load HDR lge" / "load HDR sml": offer the large or small header boxes and take them
-    // away again; "DONE": header making ended with the TX picture given back.
-    virtual void Command35_Click() = 0;
-    virtual void Command37_Click() = 0;
-    virtual void Command36_Click() = 0;
+    // The large or the small header boxes offered, or taken away again where they are
+    // ("load HDR lge" / "load HDR sml"); header making ended with the TX picture given
+    // back and the header panel hidden ("DONE").
+    virtual void toggleLargeHeaderBoxes() = 0;
+    virtual void toggleSmallHeaderBoxes() = 0;
+    virtual void endHeaderMaking() = 0;
     // Header making is on; a large header is being made.
     virtual bool makingHeader() const = 0;
     virtual bool makingLargeHeader() const = 0;

@@ -28,9 +28,10 @@ public:
     virtual void drawText() = 0;
     // A striped or graduated text's stripes or gradient drawn over the text.
     virtual void drawStyledText() = 0;
-    // "Outline" and "Shadow": also the routines every redraw runs.
-    virtual void Check15_Click() = 0;
-    virtual void Check17_Click() = 0;
+    // The pending text's outline and shadow drawn where those boxes are ticked (what
+    // "Outline" and "Shadow" do): the routines every redraw runs.
+    virtual void drawOutline() = 0;
+    virtual void drawShadow() = 0;
     // "BkGnd" and "Outline" are the text tools' boxes: ticked (1) or not (0) as a handler's
     // assignment does, the box's click running when it changes (a stamp prints without
     // the background and outlined, and then puts both back as they were).
@@ -47,12 +48,14 @@ public:
     virtual TextType textType() const = 0;
     // The text is set vertical (the orientation toggle shows "Vertical").
     virtual bool verticalText() const = 0;
-    // The text's orientation toggle (horizontal and vertical).
-    virtual void Label31_Click() = 0;
-    // "Draw Thickness": also re-applies the chosen text type.
-    virtual void Label36_Click() = 0;
-    // "Load Msg" / "Exit  Msg": opens and closes the message pane.
-    virtual void Command8_Click() = 0;
+    // The text's orientation switched between horizontal and vertical (the orientation
+    // label's click).
+    virtual void toggleOrientation() = 0;
+    // The chosen text type applied again: a striped or graduated text drawn again over
+    // the picture kept from before its first draw.
+    virtual void reapplyTextType() = 0;
+    // The message pane opened, or closed where it is open ("Load Msg" / "Exit  Msg").
+    virtual void toggleMessagePane() = 0;
     // The button that opens the message pane stands lit (the pane is open).
     virtual bool messagePaneButtonLit() const = 0;
     // The pending element turned one step.

@@ -111,9 +111,9 @@ void Qso::giveBackTxPicture()
 void Qso::closeHeaderBoxOffers(platform::StepRunner& steps)
 {
     steps.stepIf(QStringLiteral("large header boxes"), [&] { return c_.Command35->text() == kExit; },
-                 [&] { Command35_Click(); });
+                 [&] { toggleLargeHeaderBoxes(); });
     steps.stepIf(QStringLiteral("small header boxes"), [&] { return c_.Command37->text() == kExit; },
-                 [&] { Command37_Click(); });
+                 [&] { toggleSmallHeaderBoxes(); });
 }
 
 void Qso::closeHeaderPanels(platform::StepRunner& steps)
@@ -175,11 +175,11 @@ void Qso::makeHeader(bool large)
         c_.Image15->setPicture(form.canvas().txScreenShown());
     form.shell().showTab(interfaces::ShellRoom::Tab::Tx);
     if (c_.Command35->text() == kExit)
-        Command35_Click();
+        toggleLargeHeaderBoxes();
     if (c_.Command37->text() == kExit)
-        Command37_Click();
+        toggleSmallHeaderBoxes();
     if (large && form.intake().browserOpen())
-        form.intake().Command20_Click();
+        form.intake().toggleBrowser();
     form.canvas().drawOnTxScreen([](platform::PictureBox& tx) { tx.setScaleWidth(kTxWidth); });
     form.canvas().endCurrentTool();
     c_.makeheader->setChecked(large);
@@ -193,7 +193,9 @@ void Qso::makeHeader(bool large)
     form.canvas().drawOnTxScreen([&](platform::PictureBox& tx) { tx.setFontSize(large ? 40 : 20); });
 }
 
-void Qso::Command36_Click()
+void Qso::Command36_Click() { endHeaderMaking(); }
+
+void Qso::endHeaderMaking()
 {
     interfaces::Form& form = form_;
     c_.Frame7->hide();
@@ -206,8 +208,10 @@ void Qso::Command36_Click()
     form.text().focusTextBox();
 }
 
-void Qso::Command35_Click() { headerLoadButton(true); }
-void Qso::Command37_Click() { headerLoadButton(false); }
+void Qso::Command35_Click() { toggleLargeHeaderBoxes(); }
+void Qso::Command37_Click() { toggleSmallHeaderBoxes(); }
+void Qso::toggleLargeHeaderBoxes() { headerLoadButton(true); }
+void Qso::toggleSmallHeaderBoxes() { headerLoadButton(false); }
 
 // Every click ends the tool, header making, the other load panel and the browser; then
 // the button's own caption says whether its boxes are offered or taken away.
@@ -228,10 +232,10 @@ void Qso::headerLoadButton(bool large)
         giveBackTxPicture();
     }
     if (other->text() == kExit)
-        large ? Command37_Click() : Command35_Click();
-    Command36_Click();
+        large ? toggleSmallHeaderBoxes() : toggleLargeHeaderBoxes();
+    endHeaderMaking();
     if (form.intake().browserOpen())
-        form.intake().Command20_Click();
+        form.intake().toggleBrowser();
     form.text().focusTextBox();
     placeHeaderPanel(200, large ? 224 : 248, large);
     if (own->text() == (large ? kLoadLarge : kLoadSmall)) {

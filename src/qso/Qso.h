@@ -30,12 +30,15 @@ public:
     void makeheader_Click();
     void makeheader16_Click();
     // "DONE": Frame7 hidden, header making ended with the TX picture given back.
-    void Command36_Click() override;
+    void Command36_Click();
+    void endHeaderMaking() override;
     // "load HDR lge" / "load HDR sml": offer the large or the small boxes to be dragged onto
     // the TX screen ("Exit" while offered), and take them away again. Each click also ends
     // the current tool, header making and the browser.
-    void Command35_Click() override;
-    void Command37_Click() override;
+    void Command35_Click();
+    void Command37_Click();
+    void toggleLargeHeaderBoxes() override;
+    void toggleSmallHeaderBoxes() override;
     void Text3_Change(); // the call-sign box: log look-up and mug shot
     void showReceivedCall(const QString& call) override;
     void showCallSignDragAsText(bool asText) override;

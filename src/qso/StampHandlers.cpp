@@ -150,7 +150,7 @@ void Qso::qslBlock()
                    [&] { tx.PaintPicture(c_.Picture14->Picture(), 68, top ? 32 : 286, 500, 192); });
     });
     if (text.verticalText())
-        steps.step(QStringLiteral("horizontal"), [&] { text.Label31_Click(); });
+        steps.step(QStringLiteral("horizontal"), [&] { text.toggleOrientation(); });
 
     const FontAside font(canvas);
     const int wasBackground = text.textBackground();

@@ -155,7 +155,7 @@ void Shell::Form_KeyPress(int& keyAscii)
         emit shortcutRan(QStringLiteral("Label32_Click"));
     }
     if (keyAscii == 3) { // Ctrl+C
-        form_.canvas().Label38_Click();
+        form_.canvas().toggleColourFill();
         emit shortcutRan(QStringLiteral("Label38_Click"));
     }
     if (keyAscii == 16) { // Ctrl+P

@@ -76,12 +76,12 @@ void TextTools::fontPresetMouseDown(int slot, int button)
     wipeTxScreen();
     printAtElement();
     if (button == kLeftButton && styledTextPending_ == 1) {
-        steps.step(QStringLiteral("Label36_Click"), [&] { Label36_Click(); });
+        steps.step(QStringLiteral("Label36_Click"), [&] { reapplyTextType(); });
         return;
     }
     steps.step(QStringLiteral("drawText"), [&] { drawText(); });
-    steps.step(QStringLiteral("Check17_Click"), [&] { Check17_Click(); });
-    steps.step(QStringLiteral("Check15_Click"), [&] { Check15_Click(); });
+    steps.step(QStringLiteral("Check17_Click"), [&] { drawShadow(); });
+    steps.step(QStringLiteral("Check15_Click"), [&] { drawOutline(); });
     if (button != kRightButton)
         return;
     steps.step(QStringLiteral("chooseFont"), [&] { chooseFont(); });

@@ -115,35 +115,35 @@ void TextTools::swatchMouseDown(int number, int button, int shift)
                 cv.setElementX(cv.elementX() - 160);
                 cv.setElementY(cv.elementY() - 128);
             }
-            cv.Combo1_Click();
+            cv.drawChosenThing();
             return;
         }
         if (styledTextPending_ == 1) {
-            Label36_Click();
+            reapplyTextType();
             return;
         }
         printAtElement();
         if (!drawMode)
             drawText();
         if (c_.Check17->value() == 1)
-            Check17_Click();
+            drawShadow();
         if (c_.Check15->value() == 1)
-            Check15_Click();
+            drawOutline();
         return;
     }
     if (headerCtrl)
         return;
     showTextBackColour(qint32(colour));
     if (styledTextPending_ == 1) {
-        Label36_Click();
+        reapplyTextType();
         return;
     }
     drawText();
     c_.Text1->setFocus();
     if (!drawMode && c_.Check17->value() == 1)
-        Check17_Click();
+        drawShadow();
     else
-        Check15_Click();
+        drawOutline();
 }
 
 // A double-click on C1 to C4 sets the swatch through the colour dialog; the text takes it

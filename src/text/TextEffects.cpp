@@ -79,7 +79,9 @@ quint32 clampedRgb(int r, int g, int b)
 // ---------------------------------------------------------------------------------------
 // Outline
 
-void TextTools::Check15_Click()
+void TextTools::Check15_Click() { drawOutline(); }
+
+void TextTools::drawOutline()
 {
     auto& cv = form_.canvas();
     if (!cv.elementPending() && sharedCounter_ != kStampPrinting)
@@ -125,7 +127,7 @@ bool TextTools::effectReleaseEnds()
         return true;
     }
     if (styledTextPending_ == 1) {
-        Label36_Click();
+        reapplyTextType();
         return true;
     }
     return false;
@@ -140,7 +142,7 @@ void TextTools::Check15_MouseUp(int, int, double, double)
         wipeTxScreen();
         printAtElement();
         drawText();
-        Check17_Click();
+        drawShadow();
     }
 }
 
@@ -160,13 +162,13 @@ void TextTools::HScroll4_Change()
     if (!f.canvas().elementPending())
         return;
     if (styledTextPending_ == 1) {
-        Label36_Click();
+        reapplyTextType();
         return;
     }
     // The shadow routine ends with the outline; it is drawn by itself only without shadow.
-    Check17_Click();
+    drawShadow();
     if (c_.Check15->value() == 1 && c_.Check17->value() == 0)
-        Check15_Click();
+        drawOutline();
 }
 
 // No window events are let run before the redraw: it follows at once.
@@ -188,15 +190,15 @@ void TextTools::Label47_Click()
         return;
     }
     if (styledTextPending_ == 1) {
-        Label36_Click();
+        reapplyTextType();
         return;
     }
     if (!f.canvas().elementPending())
         return;
     drawText();
-    Check17_Click();
+    drawShadow();
     if (c_.Check15->value() == 1 && c_.Check17->value() == 0)
-        Check15_Click();
+        drawOutline();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -236,7 +238,9 @@ void TextTools::shadowArrowClick(int option)
     cv.setElementY(float(cv.elementY() + kArrowY[option] * unit));
 }
 
-void TextTools::Check17_Click()
+void TextTools::Check17_Click() { drawShadow(); }
+
+void TextTools::drawShadow()
 {
     auto& cv = form_.canvas();
     if (!cv.elementPending() || cv.inDrawMode() || cv.inPicInPicMode() || c_.Check17->value() != 1 ||
@@ -281,7 +285,7 @@ void TextTools::Check17_Click()
     steps.step(QStringLiteral("text"), [&] { drawText(); });
     cv.setElementX(savedX);
     cv.setElementY(savedY);
-    steps.step(QStringLiteral("outline"), [&] { Check15_Click(); });
+    steps.step(QStringLiteral("outline"), [&] { drawOutline(); });
 }
 
 void TextTools::Check17_MouseUp(int, int, double, double)
@@ -293,7 +297,7 @@ void TextTools::Check17_MouseUp(int, int, double, double)
         wipeTxScreen();
         printAtElement();
         drawText();
-        Check15_Click();
+        drawOutline();
     }
 }
 
@@ -302,12 +306,12 @@ void TextTools::shadowArrowMouseUp()
     interfaces::Form& f = form_;
     if (f.canvas().elementPending()) {
         if (styledTextPending_ == 1) {
-            Label36_Click();
+            reapplyTextType();
             return;
         }
         if (c_.Check17->value() == 1) {
             wipeTxScreen();
-            Check17_Click();
+            drawShadow();
         }
     }
     c_.Text1->setFocus();
@@ -322,9 +326,9 @@ void TextTools::VScroll1_Change()
     if (!f.canvas().elementPending())
         return;
     if (styledTextPending_ == 1)
-        Label36_Click();
+        reapplyTextType();
     else
-        Check17_Click();
+        drawShadow();
 }
 
 void TextTools::setPresetColour()
@@ -354,12 +358,12 @@ void TextTools::HScroll5_Change()
         setPresetColour();
         if (f.canvas().elementPending()) {
             steps.step(QStringLiteral("drawText"), [&] { drawText(); });
-            steps.step(QStringLiteral("Check17_Click"), [&] { Check17_Click(); });
-            steps.step(QStringLiteral("Check15_Click"), [&] { Check15_Click(); });
+            steps.step(QStringLiteral("Check17_Click"), [&] { drawShadow(); });
+            steps.step(QStringLiteral("Check15_Click"), [&] { drawOutline(); });
         }
     }
     if (styledTextPending_ == 1)
-        steps.step(QStringLiteral("Label36_Click"), [&] { Label36_Click(); });
+        steps.step(QStringLiteral("Label36_Click"), [&] { reapplyTextType(); });
     else
         c_.Text1->setFocus();
 }
@@ -370,8 +374,8 @@ void TextTools::Text13_MouseDown(int button, int, double, double)
     const bool textMode = c_.Option1->value();
     auto redraw = [&] {
         drawText();
-        Check17_Click();
-        Check15_Click();
+        drawShadow();
+        drawOutline();
     };
     if (button == 1) {
         if (isOn(c_.Text13)) {
@@ -381,7 +385,7 @@ void TextTools::Text13_MouseDown(int button, int, double, double)
             c_.Text13->setText(kColourModeOffText);
             if (f.canvas().elementPending() && textMode) {
                 if (styledTextPending_ == 1)
-                    Label36_Click();
+                    reapplyTextType();
                 else
                     redraw();
             }
@@ -398,7 +402,7 @@ void TextTools::Text13_MouseDown(int button, int, double, double)
         return;
     setPresetColour();
     if (styledTextPending_ == 1)
-        Label36_Click();
+        reapplyTextType();
     else if (f.canvas().elementPending())
         redraw();
 }
@@ -434,8 +438,7 @@ void TextTools::Combo3_Click()
         c_.Text1->setFocus();
         return;
     }
-    if (cv.colourFillOn())
-        cv.Label38_Click();
+    cv.colourFillOff();
     cv.endCurrentTool();
     const QString type = c_.Combo3->text();
     const QString foreText = platform::numberText(cv.txForeColour());
@@ -445,13 +448,13 @@ void TextTools::Combo3_Click()
         textrotate();
         wipeTxScreen();
         cv.markElementPending();
-        Label36_Click();
+        reapplyTextType();
         return;
     }
     if (type == kStriped) {
         fontRecord_[7] = foreText;
         cv.markElementPending();
-        Label36_Click();
+        reapplyTextType();
         c_.Text1->setFocus();
         return;
     }
@@ -461,8 +464,8 @@ void TextTools::Combo3_Click()
         styledTextPending_ = 0;
         cv.markElementPending();
         drawText();
-        Check17_Click();
-        Check15_Click();
+        drawShadow();
+        drawOutline();
         c_.Text1->setFocus();
     }
 }
@@ -475,7 +478,9 @@ void TextTools::dropStyledText()
     styledTextPending_ = 0;
 }
 
-void TextTools::Label36_Click()
+void TextTools::Label36_Click() { reapplyTextType(); }
+
+void TextTools::reapplyTextType()
 {
     interfaces::Form& f = form_;
     const QString type = c_.Combo3->text();
@@ -555,8 +560,8 @@ void TextTools::patternText(platform::PictureBox* tx, platform::PictureBox* patt
     }
     tx->setDrawWidth(1);
     drawText();
-    Check17_Click();
-    Check15_Click();
+    drawShadow();
+    drawOutline();
 
     // The key is the colour the text was printed in (the swatches record a shade off it,
     // so the recorded drawing colour would miss every text pixel).

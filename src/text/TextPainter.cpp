@@ -284,12 +284,12 @@ void TextTools::redrawText()
     wipeTxScreen();
     printAtElement();
     if (styledTextPending_ == 1) {
-        Label36_Click();
+        reapplyTextType();
         return;
     }
     drawText();
-    Check17_Click();
-    Check15_Click();
+    drawShadow();
+    drawOutline();
 }
 
 void TextTools::setTextBackground(int ticked) { c_.Check16->setValue(ticked); }
@@ -316,7 +316,7 @@ void TextTools::Check16_Click()
         if (!pending)
             return;
         if (styledTextPending_ == 1)
-            Label36_Click();
+            reapplyTextType();
         else
             drawText();
         return;
@@ -326,11 +326,11 @@ void TextTools::Check16_Click()
     if (!pending)
         return;
     if (styledTextPending_ == 1) {
-        Label36_Click();
+        reapplyTextType();
         return;
     }
-    Check17_Click();
-    Check15_Click();
+    drawShadow();
+    drawOutline();
     drawText();
 }
 

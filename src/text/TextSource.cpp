@@ -228,7 +228,9 @@ std::unique_ptr<interfaces::TextRoom::TextBoxLoan> TextTools::lendTextBox()
     return std::make_unique<Loan>(form_, c_.Text1);
 }
 
-void TextTools::Command8_Click()
+void TextTools::Command8_Click() { toggleMessagePane(); }
+
+void TextTools::toggleMessagePane()
 {
     interfaces::Form& f = form_;
     if (f.intake().adjustPanelOpen()) {
@@ -237,7 +239,7 @@ void TextTools::Command8_Click()
     }
     c_.Text1->setFocus();
     if (f.intake().browserOpen())
-        f.intake().Command20_Click();
+        f.intake().toggleBrowser();
     c_.Text2->move(kPaneLeft, kPaneTop);
     const QString caption = c_.Command8->text();
     if (caption == kClosedCaption) {

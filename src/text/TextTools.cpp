@@ -81,7 +81,9 @@ double TextTools::verticalStep() const
     return form_.canvas().txFontSize() * platform::Val(QStringLiteral("1.") + QString::number(c_.VScroll3->value()));
 }
 
-void TextTools::Label31_Click()
+void TextTools::Label31_Click() { toggleOrientation(); }
+
+void TextTools::toggleOrientation()
 {
     auto& cv = form_.canvas();
     platform::StepRunner steps(QStringLiteral("Label31_Click"));
@@ -93,8 +95,7 @@ void TextTools::Label31_Click()
         cv.toolOff(interfaces::CanvasRoom::Tool::PatternFill);
         return;
     }
-    if (cv.colourFillOn())
-        cv.Label38_Click();
+    cv.colourFillOff();
     textSize_ = verticalStep();
     if (isOn(c_.Label31)) {
         platform::setBackColor(c_.Label31, interfaces::kStateOff);
@@ -110,15 +111,15 @@ void TextTools::Label31_Click()
         steps.step(QStringLiteral("end tool"), [&] { cv.endCurrentTool(); });
         styledTextPending_ = 1;
         cv.markElementPending();
-        steps.step(QStringLiteral("Label36_Click"), [&] { Label36_Click(); });
+        steps.step(QStringLiteral("Label36_Click"), [&] { reapplyTextType(); });
         return;
     }
     textToDraw_ = c_.Text1->text();
     cv.markElementPending();
     wipeTxScreen();
     steps.step(QStringLiteral("drawText"), [&] { drawText(); });
-    steps.step(QStringLiteral("Check17_Click"), [&] { Check17_Click(); });
-    steps.step(QStringLiteral("Check15_Click"), [&] { Check15_Click(); });
+    steps.step(QStringLiteral("Check17_Click"), [&] { drawShadow(); });
+    steps.step(QStringLiteral("Check15_Click"), [&] { drawOutline(); });
 }
 
 void TextTools::horizontalText()
@@ -144,8 +145,8 @@ void TextTools::VScroll3_Change()
         return;
     }
     drawText();
-    Check17_Click();
-    Check15_Click();
+    drawShadow();
+    drawOutline();
 }
 
 void TextTools::fontbutton()

@@ -37,7 +37,8 @@ public:
     // The orientation label: horizontal ("Horizontal", 49344) and vertical ("Vertical",
     // 255, the size step bar shown). It leaves the element pending, the text box's text
     // when none was; with Pattern Fill on it only takes that tool off.
-    void Label31_Click() override;
+    void Label31_Click();
+    void toggleOrientation() override;
     void horizontalText() override;
     void showVerticalSizeBar(bool shown) override;
     // The size step bar of vertical text: characters 1.0 to 1.9 font sizes apart.
@@ -69,7 +70,8 @@ public:
     // The message pane's button "Load Msg" / "Exit  Msg": opens and closes the pane
     // beside the TX screen (never together with the browser panel, never while the
     // picture-adjust panel is open).
-    void Command8_Click() override;
+    void Command8_Click();
+    void toggleMessagePane() override;
     // The message pane: a double-click takes the whole message under the caret (messages
     // are separated by lines beginning with "---"), a selection made with the mouse takes
     // the selected characters; either goes into the text box and closes the pane.
@@ -115,14 +117,16 @@ public:
     // The outline: copies of the text one or two pixels round it in the outline swatch's
     // colour (black as 65793), then the text itself at its place. Also the routine every
     // redraw runs; it draws only while an element is pending or a stamp prints.
-    void Check15_Click() override; // "Outline"
+    void Check15_Click(); // "Outline"
+    void drawOutline() override;
     void Check15_MouseUp(int button, int shift, double x, double y);
     void HScroll4_Change(); // the outline swatch, 0 to 11 (12 goes round to 0)
     void Label47_Click();   // the weight: "Fine outline", "Thin outline", "Bold outline"
     // The shadow: shadowDepth copies of the text under it, each one unit (font size / 60
     // pixels) nearer the text in the chosen arrow's direction, in the text back colour or
     // the colour rule; then the text and its outline. Also the routine every redraw runs.
-    void Check17_Click() override; // "Shadow"
+    void Check17_Click(); // "Shadow"
+    void drawShadow() override;
     void Check17_MouseUp(int button, int shift, double x, double y);
     // The arrows Option2 (+X +Y) to Option5 (-X -Y): a click moves the element one unit
     // that way (the shadow's copies take the same steps); the release redraws it.
@@ -148,7 +152,8 @@ public:
     void dropStyledText() override;
     // Re-applies the chosen text type: a striped or graduated text is drawn again over the
     // picture kept from before its first draw (a rotated graduated text is refused).
-    void Label36_Click() override;
+    void Label36_Click();
+    void reapplyTextType() override;
     // The element drawn as "Striped Text" or "Graduated Text": printed with its shadow and
     // outline, then every pixel of exactly the text colour takes the stripes or the
     // gradient of its line through a masked copy.

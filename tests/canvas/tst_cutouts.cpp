@@ -161,7 +161,7 @@ private slots:
             drawOn(s, blueOverGreen());
             c.setShapeSize(200);
             f.Combo1->setText(QStringLiteral("Circle"));
-            c.Combo1_Click();
+            c.drawChosenThing();
             QCOMPARE(c.dragSourceCode(), canvas::dragShapeTool);
             if (moved)
                 emit f.Picture1->mouseDown(1, 0, 320, 256);

@@ -243,18 +243,18 @@ private slots:
         f.Option8->setValue(true);
         f.Picture1->setForeColor(platform::vbBlue);
         f.Combo3->setText(QStringLiteral("Striped Text"));
-        c.Label38_Click();
+        c.toggleColourFill();
         QVERIFY(isOn(f.Label38));
         QCOMPARE(modeState(f), QStringLiteral("1/1"));
         QCOMPARE(f.Combo3->text(), QStringLiteral("Normal Text"));
         f.Picture1->setForeColor(platform::vbRed);
-        c.Label38_Click();
+        c.toggleColourFill();
         QCOMPARE(platform::backColor(f.Label38), canvas::kToolOffColor);
         QCOMPARE(f.Picture1->ForeColor(), platform::vbBlue);
         QCOMPARE(platform::backColor(f.Label25), platform::vbBlue);
 
         // Pattern Fill switches Color Fill off and ends vertical text.
-        c.Label38_Click();
+        c.toggleColourFill();
         platform::setBackColor(f.Label31, canvas::kPendingColor);
         f.Label31->setCaption(QStringLiteral("Vertical"));
         f.VScroll3->show();
@@ -277,7 +277,7 @@ private slots:
         QCOMPARE(modeState(f), QStringLiteral("1/1"));
 
         // A mode switch turns the fill tools off.
-        c.Label38_Click();
+        c.toggleColourFill();
         f.Option7->setValue(true);
         QCOMPARE(platform::backColor(f.Label38), canvas::kToolOffColor);
     }
@@ -311,7 +311,7 @@ private slots:
         // Text mode, discards what was drawn, and fills Image13 and the three buffers with
         // the TX picture.
         f.SSTab1->setCurrentIndex(1);
-        intake.Command20_Click();
+        intake.toggleBrowser();
         QVERIFY(!f.Frame2->isHidden());
         c.Label24_Click();
         f.Option6->setValue(true);
@@ -335,7 +335,7 @@ private slots:
         // The header boxes are not offered while the panel is open; closing keeps the picture
         // and the mode.
         f.Option8->setValue(true);
-        f.qso().Command35_Click();
+        f.qso().toggleLargeHeaderBoxes();
         QCOMPARE(f.Command35->text(), QStringLiteral("load HDR lge"));
         QVERIFY(f.Frame7->isHidden());
         f.Command13->click();

@@ -289,7 +289,7 @@ private slots:
         // Color Fill in Text mode fills the area under the drop point and commits it, whatever
         // is dropped (a colour swatch writes no code; a thumbnail's press would end the fill).
         form.Picture1->setPicture(square);
-        c.Label38_Click();
+        c.toggleColourFill();
         QCOMPARE(platform::backColor(form.Label38), canvas::kPendingColor);
         form.text().setDrawingColour(QString::number(platform::vbGreen));
         DragManager::instance().begin(form.Label25);
@@ -406,7 +406,7 @@ private slots:
         const QImage screenCursor = f.Picture1->MouseIcon().toImage();
         const auto icon = [](const QWidget* w) { return DragManager::dragIcon(w).toImage(); };
         const std::function<void()> setUps[] = {[&] { f.Option1->setValue(true); c.Label32_Click(); },
-                                                [&] { c.Label32_Click(); c.Label38_Click(); },
+                                                [&] { c.Label32_Click(); c.toggleColourFill(); },
                                                 [&] { f.Option8->setValue(true); }};
         for (int row = 0; row < 3; ++row) {
             setUps[row]();

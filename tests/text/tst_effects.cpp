@@ -62,7 +62,7 @@ private slots:
         for (int weight = 0; weight <= 2; ++weight) {
             t.setOutlineWeight(weight);
             f.Picture1->Cls();
-            t.Check15_Click();
+            t.drawOutline();
             const QImage img = screen(s);
             for (int y = 80; y < 150; ++y)
                 for (int x = 80; x < 160; ++x) {
@@ -83,7 +83,7 @@ private slots:
         for (auto [y, rounded] : {std::pair{100.5f, 100.f}, std::pair{101.5f, 102.f}}) {
             s.canvas().setElementY(y);
             f.Picture1->Cls();
-            t.Check15_Click();
+            t.drawOutline();
             QCOMPARE(s.canvas().elementY(), rounded);
             QVERIFY(contains(screen(s), 0xFF010101));
         }
@@ -98,7 +98,7 @@ private slots:
         setQuietly(f.Check15, 1);
         setQuietly(f.Check16, 1);
         f.Picture1->Cls();
-        t.Check15_Click();
+        t.drawOutline();
         QCOMPARE(screen(s), solid(640, 512, kBlack));
     }
 
@@ -134,7 +134,7 @@ private slots:
             t.setPresetColour();
             t.setShadowColourMode(row.mode);
             f.Picture1->Cls();
-            t.Check17_Click();
+            t.drawShadow();
             const QImage img = screen(s);
             QCOMPARE(img.pixel(box.topLeft() - QPoint(8, 8)), row.farthest);
             QCOMPARE(img.pixel(box.topLeft() - QPoint(1, 1)), row.nearest);
@@ -211,7 +211,7 @@ private slots:
         f.Combo3->setText(QStringLiteral("Graduated Text"));
         t.setTextRotation(100);
         s.fixture().ui().answerMsgBox(platform::vbOK);
-        t.Label36_Click();
+        t.reapplyTextType();
         QVERIFY(!s.fixture().ui().messages().isEmpty());
         QCOMPARE(s.fixture().ui().messages().last(),
                  QStringLiteral("Does not work correctly with rotated texts. Will exit without change."));

@@ -183,7 +183,7 @@ private slots:
         auto [f, c] = s.formAndCanvas();
         f.Picture1->setPicture(solid(640, 512, kBlack));
         f.Combo1->setText(QStringLiteral("Circle"));
-        c.Combo1_Click();
+        c.drawChosenThing();
         QCOMPARE(c.dragSourceCode(), canvas::dragShapeTool);
         const float x = c.elementX(), y = c.elementY();
         press(s, 3, kLeft);

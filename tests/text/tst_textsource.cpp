@@ -14,7 +14,7 @@ const QString kPane = QStringLiteral("Alpha\r\n---\r\nBravo\r\n---\r\nCharlie");
 QString take(shell::FormMain& f, const QString& pane, int caret)
 {
     if (f.Text2->isHidden())
-        f.text().Command8_Click();
+        f.text().toggleMessagePane();
     f.Text2->setText(pane);
     f.Text2->setSelStart(caret);
     emit f.Text2->DblClick();
@@ -63,29 +63,29 @@ private slots:
         auto& f = s.form();
         auto& t = f.text();
         // Open, then closed by the button itself.
-        t.Command8_Click();
+        t.toggleMessagePane();
         QVERIFY(!f.Text2->isHidden());
         QCOMPARE(f.Command8->text(), QStringLiteral("Exit  Msg"));
         QCOMPARE(platform::backColor(f.Command8), quint32(canvas::kPendingColor));
-        t.Command8_Click();
+        t.toggleMessagePane();
         QVERIFY(paneClosed(f));
         // Not while the picture-adjust panel is open.
         f.Frame9->show();
-        t.Command8_Click();
+        t.toggleMessagePane();
         QVERIFY(paneClosed(f));
         f.Frame9->hide();
         // The browser and the pane take turns.
-        f.intake().Command20_Click();
+        f.intake().toggleBrowser();
         QCOMPARE(f.Command20->text(), QStringLiteral("Exit Pic"));
-        t.Command8_Click();
+        t.toggleMessagePane();
         QCOMPARE(f.Command20->text(), QStringLiteral("Load Pic"));
         QVERIFY(!f.Text2->isHidden());
-        f.intake().Command20_Click();
+        f.intake().toggleBrowser();
         QVERIFY(paneClosed(f));
-        f.intake().Command20_Click();
+        f.intake().toggleBrowser();
 
         // A release with no selection leaves the pane open; one with a selection takes it.
-        t.Command8_Click();
+        t.toggleMessagePane();
         f.Text2->setText(kPane);
         f.Text2->setSelStart(12);
         emit f.Text2->MouseUp(1, 0, 5, 5);
