@@ -1486,22 +1486,171 @@ void Bench::picturesLost()
     }
 }
 
+// Pictures started on `minutes` of white noise (kind 0) or of silence (1), fed a second at a time.
+static int startsOnQuiet(int kind, int minutes)
+{
+    Receiver rx(11025);
+    std::mt19937 gen(99);
+    std::normal_distribution<float> nd;
+    std::vector<float> block(11025);
+    int starts = 0;
+    for (int s = 0; s < 60 * minutes; ++s) {
+        for (auto &x : block) x = kind == 0 ? 0.25f * nd(gen) : 0.0f;
+        rx.process(block.data(), block.size());
+        if (rx.takeEvents() & RxStarted) ++starts;
+    }
+    return starts;
+}
+
+// Morse at 1900 Hz over all of `a`
+static void fillMorse(std::vector<float> &a, double rate, std::mt19937 &gen)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    const size_t n = a.size();
+    // keyed at random: dots, dashes and gaps of 60 ms units
+    size_t i = 0;
+    while (i < n) {
+        const double r = u(gen);
+        const size_t on = size_t((r < 0.4 ? 1 : r < 0.7 ? 3 : 0) * 0.06 * rate);
+        const size_t off = size_t((u(gen) < 0.7 ? 1 : 3) * 0.06 * rate);
+        for (size_t j = i; j < std::min(n, i + on); ++j) a[j] = float(0.3 * std::sin(2 * M_PI * 1900 * double(j) / rate));
+        i += on + off;
+    }
+}
+
+// Something like speech over all of `a`
+static void fillSpeechLike(std::vector<float> &a, double rate, std::mt19937 &gen)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    const size_t n = a.size();
+    double ph = 0, f1 = 500, f2 = 1500, f3 = 2500, pitch = 140;
+    // two-pole resonators for the formants, each on the glottal pulses
+    double y[3][2] = {};
+    size_t i = 0;
+    while (i < n) {
+        const size_t len = size_t((0.12 + 0.25 * u(gen)) * rate), gap = size_t((u(gen) < 0.3 ? 0.3 : 0.05) * rate);
+        const double t1 = 300 + 500 * u(gen), t2 = 900 + 1400 * u(gen), t3 = 2300 + 600 * u(gen), tp = 90 + 140 * u(gen);
+        for (size_t j = i; j < std::min(n, i + len); ++j) {
+            const double k = double(j - i) / double(len);
+            f1 += (t1 - f1) * 0.0005 * 11025 / rate;
+            f2 += (t2 - f2) * 0.0005 * 11025 / rate;
+            f3 += (t3 - f3) * 0.0005 * 11025 / rate;
+            pitch += (tp - pitch) * 0.0003 * 11025 / rate;
+            ph += pitch / rate;
+            const double pulse = ph >= 1 ? 1.0 : 0.0;
+            if (ph >= 1) ph -= 1;
+            double out = 0;
+            const double fs[3] = {f1, f2, f3};
+            for (int f = 0; f < 3; ++f) {
+                const double r = std::exp(-M_PI * 80 / rate), c = 2 * r * std::cos(2 * M_PI * fs[f] / rate);
+                const double v = pulse + c * y[f][0] - r * r * y[f][1];
+                y[f][1] = y[f][0];
+                y[f][0] = v;
+                out += v / (f + 1);
+            }
+            a[j] = float(0.02 * std::sin(M_PI * k) * out);
+        }
+        i += len + gap;
+    }
+}
+
+// Something like music over all of `a`
+static void fillMusicLike(std::vector<float> &a, double rate, std::mt19937 &gen)
+{
+    std::uniform_real_distribution<double> u(0, 1);
+    const size_t n = a.size();
+    // a pentatonic scale from 1000 Hz, notes of 80-600 ms, two in three a chord of two
+    const double scale[] = {1000, 1122, 1260, 1498, 1682, 2000, 2245};
+    size_t i = 0;
+    double ph[3] = {};
+    while (i < n) {
+        const size_t len = size_t((0.08 + 0.52 * u(gen)) * rate);
+        const double f0 = scale[size_t(u(gen) * 7) % 7] / (u(gen) < 0.5 ? 1 : 2),
+                     fB = scale[size_t(u(gen) * 7) % 7] / 2;
+        const bool chord = u(gen) < 0.67;
+        for (size_t j = i; j < std::min(n, i + len); ++j) {
+            const double k = double(j - i) / double(len), env = std::min(1.0, 20 * k) * std::exp(-2 * k);
+            ph[0] += f0 / rate;
+            ph[1] += fB / rate;
+            double v = 0;
+            for (int h = 1; h <= 3; ++h) v += std::sin(2 * M_PI * h * ph[0]) / h;
+            if (chord) v += 0.7 * std::sin(2 * M_PI * ph[1]);
+            a[j] = float(0.15 * env * v);
+        }
+        i += len;
+    }
+}
+
+// The `kind` (0-7) of sound that is not a picture, n samples at `rate`, and its name.
+static std::vector<float> notAPicture(int kind, double rate, size_t n, const char *&name)
+{
+    std::vector<float> a(n, 0.0f);
+    std::mt19937 gen(41 + unsigned(kind));
+    switch (kind) {
+    case 0:
+        name = "static";
+        addStatic(a, rate, 3, 0.2, 51, 2.0);
+        break;
+    case 1:
+        name = "static in noise";
+        {
+            std::normal_distribution<float> nd;
+            for (float &x : a) x = 0.02f * nd(gen);
+        }
+        addStatic(a, rate, 6, 0.2, 53, 2.0);
+        break;
+    case 7:
+        name = "white noise";
+        {
+            std::normal_distribution<float> nd;
+            for (float &x : a) x = 0.25f * nd(gen);
+        }
+        break;
+    case 2:
+    case 3:
+        name = kind == 2 ? "carrier 1900 Hz" : "carrier 1200 Hz";
+        {
+            std::normal_distribution<float> nd;
+            for (size_t i = 0; i < n; ++i)
+                a[i] = float(0.3 * std::sin(2 * M_PI * (kind == 2 ? 1900 : 1200) * double(i) / rate)) + 0.05f * nd(gen);
+        }
+        break;
+    case 4:
+        name = "Morse 1900 Hz";
+        fillMorse(a, rate, gen);
+        break;
+    case 5:
+        name = "speech-like";
+        fillSpeechLike(a, rate, gen);
+        break;
+    case 6:
+    default:
+        name = "music-like";
+        fillMusicLike(a, rate, gen);
+        break;
+    }
+    return a;
+}
+
+// Pictures a receiver at `rate` starts on `a`, fed 4096 samples at a time.
+static int picturesStarted(const std::vector<float> &a, double rate)
+{
+    Receiver rx(rate);
+    int starts = 0;
+    for (size_t p = 0; p < a.size(); p += 4096) {
+        rx.process(a.data() + p, std::min<size_t>(4096, a.size() - p));
+        if (rx.takeEvents() & RxStarted) ++starts;
+    }
+    return starts;
+}
+
 void Bench::falseStarts()
 {
     std::printf("\n== False starts\n");
     {
         const int minutes = quick ? 1 : 10;
         for (int kind = 0; kind < 2; ++kind) {
-            Receiver rx(11025);
-            std::mt19937 gen(99);
-            std::normal_distribution<float> nd;
-            std::vector<float> block(11025);
-            int starts = 0;
-            for (int s = 0; s < 60 * minutes; ++s) {
-                for (auto &x : block) x = kind == 0 ? 0.25f * nd(gen) : 0.0f;
-                rx.process(block.data(), block.size());
-                if (rx.takeEvents() & RxStarted) ++starts;
-            }
+            const int starts = startsOnQuiet(kind, minutes);
             std::printf("%d min of %-12s pictures started: %d %s\n", minutes, kind == 0 ? "white noise," : "silence,", starts,
                         starts == 0 ? "ok" : "FAIL");
         }
@@ -1515,120 +1664,9 @@ void Bench::falseStarts()
     for (double rate : {11025.0, 48000.0}) {
         const size_t n = size_t(seconds * rate);
         for (int kind = 0; kind < 8; ++kind) {
-            std::vector<float> a(n, 0.0f);
-            std::mt19937 gen(41 + unsigned(kind));
-            std::uniform_real_distribution<double> u(0, 1);
             const char *name = "";
-            switch (kind) {
-            case 0:
-                name = "static";
-                addStatic(a, rate, 3, 0.2, 51, 2.0);
-                break;
-            case 1:
-                name = "static in noise";
-                {
-                    std::normal_distribution<float> nd;
-                    for (float &x : a) x = 0.02f * nd(gen);
-                }
-                addStatic(a, rate, 6, 0.2, 53, 2.0);
-                break;
-            case 7:
-                name = "white noise";
-                {
-                    std::normal_distribution<float> nd;
-                    for (float &x : a) x = 0.25f * nd(gen);
-                }
-                break;
-            case 2:
-            case 3:
-                name = kind == 2 ? "carrier 1900 Hz" : "carrier 1200 Hz";
-                {
-                    std::normal_distribution<float> nd;
-                    for (size_t i = 0; i < n; ++i)
-                        a[i] = float(0.3 * std::sin(2 * M_PI * (kind == 2 ? 1900 : 1200) * double(i) / rate)) + 0.05f * nd(gen);
-                }
-                break;
-            case 4:
-                name = "Morse 1900 Hz";
-                {
-                    // keyed at random: dots, dashes and gaps of 60 ms units
-                    size_t i = 0;
-                    while (i < n) {
-                        const double r = u(gen);
-                        const size_t on = size_t((r < 0.4 ? 1 : r < 0.7 ? 3 : 0) * 0.06 * rate);
-                        const size_t off = size_t((u(gen) < 0.7 ? 1 : 3) * 0.06 * rate);
-                        for (size_t j = i; j < std::min(n, i + on); ++j) a[j] = float(0.3 * std::sin(2 * M_PI * 1900 * double(j) / rate));
-                        i += on + off;
-                    }
-                }
-                break;
-            case 5:
-                name = "speech-like";
-                {
-                    double ph = 0, f1 = 500, f2 = 1500, f3 = 2500, pitch = 140;
-                    // two-pole resonators for the formants, each on the glottal pulses
-                    double y[3][2] = {};
-                    size_t i = 0;
-                    while (i < n) {
-                        const size_t len = size_t((0.12 + 0.25 * u(gen)) * rate), gap = size_t((u(gen) < 0.3 ? 0.3 : 0.05) * rate);
-                        const double t1 = 300 + 500 * u(gen), t2 = 900 + 1400 * u(gen), t3 = 2300 + 600 * u(gen), tp = 90 + 140 * u(gen);
-                        for (size_t j = i; j < std::min(n, i + len); ++j) {
-                            const double k = double(j - i) / double(len);
-                            f1 += (t1 - f1) * 0.0005 * 11025 / rate;
-                            f2 += (t2 - f2) * 0.0005 * 11025 / rate;
-                            f3 += (t3 - f3) * 0.0005 * 11025 / rate;
-                            pitch += (tp - pitch) * 0.0003 * 11025 / rate;
-                            ph += pitch / rate;
-                            const double pulse = ph >= 1 ? 1.0 : 0.0;
-                            if (ph >= 1) ph -= 1;
-                            double out = 0;
-                            const double fs[3] = {f1, f2, f3};
-                            for (int f = 0; f < 3; ++f) {
-                                const double r = std::exp(-M_PI * 80 / rate), c = 2 * r * std::cos(2 * M_PI * fs[f] / rate);
-                                const double v = pulse + c * y[f][0] - r * r * y[f][1];
-                                y[f][1] = y[f][0];
-                                y[f][0] = v;
-                                out += v / (f + 1);
-                            }
-                            a[j] = float(0.02 * std::sin(M_PI * k) * out);
-                        }
-                        i += len + gap;
-                    }
-                }
-                break;
-            case 6:
-            default:
-                name = "music-like";
-                {
-                    // a pentatonic scale from 1000 Hz, notes of 80-600 ms, two in three a chord of two
-                    const double scale[] = {1000, 1122, 1260, 1498, 1682, 2000, 2245};
-                    size_t i = 0;
-                    double ph[3] = {};
-                    while (i < n) {
-                        const size_t len = size_t((0.08 + 0.52 * u(gen)) * rate);
-                        const double f0 = scale[size_t(u(gen) * 7) % 7] / (u(gen) < 0.5 ? 1 : 2),
-                                     fB = scale[size_t(u(gen) * 7) % 7] / 2;
-                        const bool chord = u(gen) < 0.67;
-                        for (size_t j = i; j < std::min(n, i + len); ++j) {
-                            const double k = double(j - i) / double(len), env = std::min(1.0, 20 * k) * std::exp(-2 * k);
-                            ph[0] += f0 / rate;
-                            ph[1] += fB / rate;
-                            double v = 0;
-                            for (int h = 1; h <= 3; ++h) v += std::sin(2 * M_PI * h * ph[0]) / h;
-                            if (chord) v += 0.7 * std::sin(2 * M_PI * ph[1]);
-                            a[j] = float(0.15 * env * v);
-                        }
-                        i += len;
-                    }
-                }
-                break;
-            }
-            Receiver rx(rate);
-            int starts = 0;
-            for (size_t p = 0; p < n; p += 4096) {
-                rx.process(a.data() + p, std::min<size_t>(4096, n - p));
-                if (rx.takeEvents() & RxStarted) ++starts;
-            }
+            const std::vector<float> a = notAPicture(kind, rate, n, name);
+            const int starts = picturesStarted(a, rate);
             std::printf("%.0f s of %-16s at %5.0f Hz, pictures started: %d %s\n", seconds, name, rate, starts,
                         starts == 0 ? "ok" : "FAIL");
             std::fflush(stdout);

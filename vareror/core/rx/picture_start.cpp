@@ -167,6 +167,117 @@ std::optional<double> envelopeSnrDb(const SignalView &s, int64_t a, int64_t b, d
     sum.m4 /= n;
     return std::min(99.0, dB(sum.snr()));
 }
+
+// What the line sync pulses leave beside their own tone, read over their middles [a, b).
+struct PulseReading {
+    std::complex<double> carrier = 0;       // the carrier's lag-1 vector, per unit of the pulses' power
+    double power = 0, leftShare = 0, count = 0; // the pulses' power, the share of it left, samples read
+    bool apart = true;                      // every pulse's tone told apart from the carrier's
+    std::complex<double> syncProduct = 0;   // the pulses' lag-1 products with the carrier taken out
+    std::vector<std::pair<double, std::complex<double>>> onPulses; // the carrier fitted on each (where, what)
+};
+
+// Each pulse's own tone (at ws rad/sample) fitted and taken out, what is left of it holds the
+// carrier (and the noise): its lag-1 products, summed over every pulse, are the carrier's
+// vector. With wc > 0 the two tones are fitted together, each at its frequency as read beside
+// the other: fitted alone, or at the tone the header put it, the pulse's tone leaves a part of
+// itself and takes a part of the carrier, whose lag-1 products pull the carrier's reading
+// towards the sync's tone (1750 Hz read 40 Hz low). `noiseLag1`: the noise's own lag-1 share.
+PulseReading readPulses(const SignalView &s, const std::vector<std::pair<int64_t, int64_t>> &pulses, double ws, double wc,
+                        std::complex<double> noiseLag1)
+{
+    PulseReading r;
+    std::vector<std::complex<double>> z, zs;
+    std::complex<double> product = 0;
+    double left = 0;
+    for (const auto &[a, b] : pulses) {
+        const double n = double(b - a);
+        z.resize(size_t(b - a));
+        zs.resize(size_t(b - a));
+        std::complex<double> y0 = 0, y1 = 0, g = 0;
+        for (int64_t i = a; i < b; ++i) {
+            const std::complex<double> v(s.zAt(i)), e0 = std::polar(1.0, -ws * double(i));
+            z[size_t(i - a)] = zs[size_t(i - a)] = v;
+            r.power += std::norm(v);
+            r.count += 1;
+            y0 += v * e0;
+            if (wc > 0) {
+                const std::complex<double> e1 = std::polar(1.0, -wc * double(i));
+                y1 += v * e1;
+                g += e0 * std::conj(e1);
+            }
+        }
+        // the pulse's tone T and the carrier's B: n T + g B = y0, conj(g) T + n B = y1
+        const bool both = wc > 0 && std::abs(g) < 0.8 * n;
+        r.apart = r.apart && (wc <= 0 || both);
+        if (both) r.onPulses.emplace_back(0.5 * double(a + b), (n * y1 - std::conj(g) * y0) / (n * n - std::norm(g)));
+        const double det = n * n - std::norm(g);
+        const std::complex<double> tone = both ? (n * y0 - g * y1) / det : y0 / n;
+        const std::complex<double> other = both ? (n * y1 - std::conj(g) * y0) / det : 0.0;
+        for (int64_t i = a; i < b; ++i) {
+            z[size_t(i - a)] -= tone * std::polar(1.0, ws * double(i));
+            zs[size_t(i - a)] -= other * std::polar(1.0, wc * double(i));
+        }
+        for (size_t i = 1; i < z.size(); ++i) {
+            product += z[i] * std::conj(z[i - 1]);
+            r.syncProduct += zs[i] * std::conj(zs[i - 1]);
+            left += std::norm(z[i]);
+        }
+    }
+    r.leftShare = r.power > 0 ? left / r.power : 0;
+    // (the noise's own lag-1 share, see startPicture, is the decoder's already)
+    r.carrier = r.power > 0 ? product / r.power - noiseLag1 * (left / r.power) : std::complex<double>(0);
+    return r;
+}
+
+// A carrier's line in the spectrum of n samples from a: where it is (Hz), its log power, and
+// how far that stands over the median of the bins within kCarrierSearchHz of `hz`.
+struct CarrierLine {
+    double foundHz = 0, peak = 0, over = 0;
+};
+
+CarrierLine carrierLine(const SignalView &s, int64_t a, int n, double hz, double rateHz)
+{
+    fftwf_complex *buf = fftwf_alloc_complex(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
+        const cfloat v = s.zAt(a + i);
+        buf[i][0] = float(v.real() * w);
+        buf[i][1] = float(v.imag() * w);
+    }
+    fftwf_execute_dft(dsp::complexForwardPlan(n), buf, buf);
+    const double binHz = rateHz / n;
+    auto at = [&](int k) {
+        const int j = (k % n + n) % n;
+        return std::log(double(buf[j][0]) * buf[j][0] + double(buf[j][1]) * buf[j][1] + 1e-30);
+    };
+    int best = int(std::lround(hz / binHz));
+    std::vector<double> around;
+    for (int k = int((hz - kCarrierSearchHz) / binHz); k <= int((hz + kCarrierSearchHz) / binHz); ++k) {
+        around.push_back(at(k));
+        if (at(k) > at(best)) best = k;
+    }
+    std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end());
+    const double l = at(best - 1), mid = at(best), r = at(best + 1), den = l - 2 * mid + r;
+    CarrierLine line;
+    line.foundHz = (best + (den < 0 ? 0.5 * (l - r) / den : 0.0)) * binHz;
+    line.peak = mid;
+    line.over = mid - around[around.size() / 2];
+    fftwf_free(buf);
+    return line;
+}
+
+// Whether the carrier fitted on each pulse holds its frequency: from pulse to pulse its phase
+// turns by no more than kCarrierSteadyHz would.
+bool carrierSteady(const std::vector<std::pair<double, std::complex<double>>> &onPulses, double rateHz)
+{
+    for (size_t i = 1; i < onPulses.size(); ++i) {
+        const double dt = (onPulses[i].first - onPulses[i - 1].first) / rateHz;
+        if (dt > 0 && std::fabs(std::arg(onPulses[i].second / onPulses[i - 1].second)) / (2 * std::numbers::pi * dt) > kCarrierSteadyHz)
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 void RxMachine::onVis(const VisEvent &e)
@@ -631,75 +742,23 @@ void RxMachine::readCarrierWhenDue()
     const ModeInfo &m = *current.m;
     const SignalView s = kept.view();
     const double pulse = m.syncMs * rate.perMs, skip = 0.5 * (1 - kCarrierPulseShare) * pulse;
-    // Each pulse's own tone fitted and taken out, what is left of it holds the carrier (and the
-    // noise): its lag-1 products, summed over every pulse, are the carrier's vector. The two
-    // tones are fitted together, each at its frequency as read beside the other: fitted alone, or
-    // at the tone the header put it, the pulse's tone leaves a part of itself and takes a part
-    // of the carrier, whose lag-1 products pull the carrier's reading towards the sync's tone
-    // (1750 Hz read 40 Hz low).
+    // The carrier is read beside each pulse's own tone (see readPulses).
     std::vector<std::pair<int64_t, int64_t>> pulses;
     for (int k = 0; k < current.next; ++k) {
         const int64_t a = int64_t(std::ceil(sync.periodPos(k) + skip)), b = int64_t(std::floor(sync.periodPos(k) + pulse - skip));
         if (b - a >= 8 && s.has(a, b)) pulses.emplace_back(a, b);
     }
-    double power = 0, leftShare = 0, count = 0;
-    bool apart = true; // every pulse's tone told apart from the carrier's
     const double ws = 2 * std::numbers::pi * (m.syncHz + decoder.offsetHz()) / rate.hz;
-    std::complex<double> syncProduct = 0; // the pulses' lag-1 products with the carrier taken out
-    std::vector<std::pair<double, std::complex<double>>> onPulses; // the carrier fitted on each (where, what)
-    std::vector<std::complex<double>> z, zs;
-    auto read = [&](double wc) {
-        std::complex<double> product = 0;
-        double left = 0;
-        power = count = 0;
-        syncProduct = 0;
-        apart = true;
-        onPulses.clear();
-        for (const auto &[a, b] : pulses) {
-            const double n = double(b - a);
-            z.resize(size_t(b - a));
-            zs.resize(size_t(b - a));
-            std::complex<double> y0 = 0, y1 = 0, g = 0;
-            for (int64_t i = a; i < b; ++i) {
-                const std::complex<double> v(s.zAt(i)), e0 = std::polar(1.0, -ws * double(i));
-                z[size_t(i - a)] = zs[size_t(i - a)] = v;
-                power += std::norm(v);
-                count += 1;
-                y0 += v * e0;
-                if (wc > 0) {
-                    const std::complex<double> e1 = std::polar(1.0, -wc * double(i));
-                    y1 += v * e1;
-                    g += e0 * std::conj(e1);
-                }
-            }
-            // the pulse's tone T and the carrier's B: n T + g B = y0, conj(g) T + n B = y1
-            const bool both = wc > 0 && std::abs(g) < 0.8 * n;
-            apart = apart && (wc <= 0 || both);
-            if (both) onPulses.emplace_back(0.5 * double(a + b), (n * y1 - std::conj(g) * y0) / (n * n - std::norm(g)));
-            const double det = n * n - std::norm(g);
-            const std::complex<double> tone = both ? (n * y0 - g * y1) / det : y0 / n;
-            const std::complex<double> other = both ? (n * y1 - std::conj(g) * y0) / det : 0.0;
-            for (int64_t i = a; i < b; ++i) {
-                z[size_t(i - a)] -= tone * std::polar(1.0, ws * double(i));
-                zs[size_t(i - a)] -= other * std::polar(1.0, wc * double(i));
-            }
-            for (size_t i = 1; i < z.size(); ++i) {
-                product += z[i] * std::conj(z[i - 1]);
-                syncProduct += zs[i] * std::conj(zs[i - 1]);
-                left += std::norm(z[i]);
-            }
-        }
-        leftShare = power > 0 ? left / power : 0;
-        // (the noise's own lag-1 share, see startPicture, is the decoder's already)
-        return power > 0 ? product / power - std::complex<double>(decoder.noiseLag1()) * (left / power) : std::complex<double>(0);
-    };
-    std::complex<double> carrier = read(0);
-    for (int pass = 0; pass < kCarrierPasses && std::abs(carrier) >= kCarrierLeastShare; ++pass) carrier = read(std::arg(carrier));
+    const std::complex<double> noiseLag1(decoder.noiseLag1());
+    PulseReading read = readPulses(s, pulses, ws, 0, noiseLag1);
+    for (int pass = 0; pass < kCarrierPasses && std::abs(read.carrier) >= kCarrierLeastShare; ++pass)
+        read = readPulses(s, pulses, ws, std::arg(read.carrier), noiseLag1);
+    std::complex<double> carrier = read.carrier;
     const double c = std::abs(carrier);
     // One steady carrier is all that is left of the pulses beside their tone: its lag-1 vector
     // as long as what is left is strong. Two carriers, or one under noise, leave far more than
     // their summed vector, and are left to the notch.
-    if (power <= 0 || c < kCarrierLeastShare || c < kCarrierAlone * leftShare) return;
+    if (read.power <= 0 || c < kCarrierLeastShare || c < kCarrierAlone * read.leftShare) return;
     // What is left of the pulses' own tones still pulls that reading a few hertz (1885 Hz read
     // 2.5 Hz low, 1750 Hz 40), where the carrier is followed from sync to sync only if it is
     // within some 1 Hz: its line in the spectrum of the whole stretch (0.34 Hz apart at 11025 Hz),
@@ -708,59 +767,31 @@ void RxMachine::readCarrierWhenDue()
     int n = 1;
     while (2 * n <= ms(kCarrierReadMs)) n *= 2;
     if (!s.has(a, a + n)) return;
-    fftwf_complex *buf = fftwf_alloc_complex(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
-        const cfloat v = s.zAt(a + i);
-        buf[i][0] = float(v.real() * w);
-        buf[i][1] = float(v.imag() * w);
-    }
-    fftwf_execute_dft(dsp::complexForwardPlan(n), buf, buf);
-    const double binHz = rate.hz / n, hz = std::arg(carrier) * rate.hz / (2 * std::numbers::pi);
-    auto at = [&](int k) {
-        const int j = (k % n + n) % n;
-        return std::log(double(buf[j][0]) * buf[j][0] + double(buf[j][1]) * buf[j][1] + 1e-30);
-    };
-    int best = int(std::lround(hz / binHz));
-    std::vector<double> around;
-    for (int k = int((hz - kCarrierSearchHz) / binHz); k <= int((hz + kCarrierSearchHz) / binHz); ++k) {
-        around.push_back(at(k));
-        if (at(k) > at(best)) best = k;
-    }
-    std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end());
-    const double l = at(best - 1), mid = at(best), r = at(best + 1), den = l - 2 * mid + r;
-    const double found = (best + (den < 0 ? 0.5 * (l - r) / den : 0.0)) * binHz;
-    const double lineOver = mid - around[around.size() / 2];
-    fftwf_free(buf);
+    const double hz = std::arg(carrier) * rate.hz / (2 * std::numbers::pi);
+    const CarrierLine found = carrierLine(s, a, n, hz, rate.hz);
     // A carrier's line stands far above what is around it, and where the syncs put it; a reading
     // of the picture's own tones, or of a carrier the notch has taken out, does neither.
     // A steady carrier's line holds its whole power (a Hann window's peak: (B n / 2)^2, 1.4 dB
     // less between bins); one that wobbles or drifts spreads over many, and is not followed.
-    const double line = (c * power / count) * (0.25 * double(n) * double(n));
-    if (lineOver < std::log(kCarrierLineOver) || std::fabs(found - hz) > kCarrierWithinHz ||
-        mid < std::log(kCarrierLineShare * line))
+    const double line = (c * read.power / read.count) * (0.25 * double(n) * double(n));
+    if (found.over < std::log(kCarrierLineOver) || std::fabs(found.foundHz - hz) > kCarrierWithinHz ||
+        found.peak < std::log(kCarrierLineShare * line))
         return;
     // On the black and white tones, and above white, the carrier is left as it was: taken out
     // there, it cost some test cards 2.5 dB more than it gave.
-    const double tone = found - decoder.offsetHz();
+    const double tone = found.foundHz - decoder.offsetHz();
     if (std::fabs(tone - kBlackHz) < kCarrierBesideHz || tone > kWhiteHz - kCarrierBesideHz) return;
-    carrier = std::polar(c, 2 * std::numbers::pi * found / rate.hz);
+    carrier = std::polar(c, 2 * std::numbers::pi * found.foundHz / rate.hz);
     // The header's reading of the tuning was pulled towards the carrier as well (1750 Hz 10 dB
     // under: 9 Hz): with the AFC on, the tuning is read again on the pulses, the carrier fitted
     // beside their tone and taken out.
     double offset = current.offset;
-    read(2 * std::numbers::pi * found / rate.hz);
-    // (a carrier too near the sync's tone to be told from it over a pulse is not taken out)
-    if (!apart) return;
-    // Nor one that does not hold its frequency over these seconds: from pulse to pulse, its phase
-    // turns by no more than kCarrierSteadyHz would.
-    for (size_t i = 1; i < onPulses.size(); ++i) {
-        const double dt = (onPulses[i].first - onPulses[i - 1].first) / rate.hz;
-        if (dt > 0 && std::fabs(std::arg(onPulses[i].second / onPulses[i - 1].second)) / (2 * std::numbers::pi * dt) > kCarrierSteadyHz)
-            return;
-    }
-    const double syncHz = std::arg(syncProduct) * rate.hz / (2 * std::numbers::pi);
-    if (opts.afc && std::abs(syncProduct) > 0 && std::fabs(syncHz - m.syncHz - offset) < kCarrierRetuneHz)
+    const PulseReading beside = readPulses(s, pulses, ws, 2 * std::numbers::pi * found.foundHz / rate.hz, noiseLag1);
+    // (a carrier too near the sync's tone to be told from it over a pulse is not taken out;
+    // nor one that does not hold its frequency over these seconds)
+    if (!beside.apart || !carrierSteady(beside.onPulses, rate.hz)) return;
+    const double syncHz = std::arg(beside.syncProduct) * rate.hz / (2 * std::numbers::pi);
+    if (opts.afc && std::abs(beside.syncProduct) > 0 && std::fabs(syncHz - m.syncHz - offset) < kCarrierRetuneHz)
         offset = syncHz - m.syncHz;
     nextCarrierLag1 = rx::cfloat(carrier);
     const unsigned keepEvents = events; // (the same picture, started once)

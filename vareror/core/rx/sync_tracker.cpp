@@ -129,43 +129,11 @@ bool SyncTracker::measure(const SignalView &s, double pred, double win, int accu
     // counts.
     const double longMs = std::min(6.0, m.syncMs - 0.8 * std::min(m.syncMs, 9.0));
     const int64_t LbLong = longMs > 1.5 ? rate_.samples(longMs) : 0;
-    // Step score "sync after, no sync before" on one of the frequency tracks; best position
-    // in [c0, c1] with a parabolic peak.
+    // Step score "sync after, no sync before" on one of the frequency tracks.
     bool edgeBest = false;
     auto search = [&](bool narrow, int64_t c0, int64_t c1, double &pos, double &bs, int64_t La, int64_t Lb = 0,
                       bool rising = false) {
-        if (Lb <= 0) Lb = LbWide;
-        const double sign = rising ? -1.0 : 1.0;
-        const int64_t Ll = rising ? 0 : LbLong;
-        const int64_t a = c0 - std::max(Lb, Ll), b = c1 + La + 1;
-        if (!s.has(a, b)) return false;
-        std::vector<double> &pre = steps_;
-        pre.assign(size_t(b - a + 1), 0.0);
-                for (int64_t i = a; i < b; ++i) {
-            const double fv = narrow ? s.fnAt(i) : s.fAt(i);
-            pre[size_t(i - a + 1)] = pre[size_t(i - a)] + sign * syncLikeness(fv);
-        }
-        auto score = [&](int64_t e) {
-            const double after = (pre[size_t(e + La - a)] - pre[size_t(e - a)]) / double(La);
-            double before = (pre[size_t(e - a)] - pre[size_t(e - Lb - a)]) / double(Lb);
-            if (Ll > 0) before = std::max(before, (pre[size_t(e - a)] - pre[size_t(e - Ll - a)]) / double(Ll));
-            return after - before;
-        };
-        int64_t best = c0;
-        bs = -1e30;
-        for (int64_t e = c0; e <= c1; ++e) {
-            const double v = score(e);
-            if (v > bs) { bs = v; best = e; }
-        }
-        pos = double(best);
-        edgeBest = best == c0 || best == c1;
-        if (best > c0 && best < c1) {
-            const double l = score(best - 1), h = score(best + 1);
-            const double den = l - 2 * bs + h;
-            if (den < 0) pos += std::clamp(0.5 * (l - h) / den, -0.5, 0.5);
-        }
-        pos -= 0.5;
-        return true;
+        return stepSearch(s, narrow, c0, c1, La, Lb > 0 ? Lb : LbWide, rising ? 0 : LbLong, rising, pos, bs, edgeBest);
     };
     double pos, bs;
     const int64_t r = std::max<int64_t>(2, rate_.samples(0.8));
@@ -251,6 +219,41 @@ bool SyncTracker::measure(const SignalView &s, double pred, double win, int accu
 bool SyncTracker::findsByTone(const ModeInfo &m, double snrDb)
 {
     return snrDb < kWeakFitSnrDb && !m.narrow && m.syncMs >= kToneSyncMs;
+}
+
+bool SyncTracker::stepSearch(const SignalView &s, bool narrow, int64_t c0, int64_t c1, int64_t La, int64_t Lb, int64_t Ll,
+                             bool rising, double &pos, double &bs, bool &atEdge) const
+{
+    const double sign = rising ? -1.0 : 1.0;
+    const int64_t a = c0 - std::max(Lb, Ll), b = c1 + La + 1;
+    if (!s.has(a, b)) return false;
+    std::vector<double> &pre = steps_;
+    pre.assign(size_t(b - a + 1), 0.0);
+    for (int64_t i = a; i < b; ++i) {
+        const double fv = narrow ? s.fnAt(i) : s.fAt(i);
+        pre[size_t(i - a + 1)] = pre[size_t(i - a)] + sign * syncLikeness(fv);
+    }
+    auto score = [&](int64_t e) {
+        const double after = (pre[size_t(e + La - a)] - pre[size_t(e - a)]) / double(La);
+        double before = (pre[size_t(e - a)] - pre[size_t(e - Lb - a)]) / double(Lb);
+        if (Ll > 0) before = std::max(before, (pre[size_t(e - a)] - pre[size_t(e - Ll - a)]) / double(Ll));
+        return after - before;
+    };
+    int64_t best = c0;
+    bs = -1e30;
+    for (int64_t e = c0; e <= c1; ++e) {
+        const double v = score(e);
+        if (v > bs) { bs = v; best = e; }
+    }
+    pos = double(best);
+    atEdge = best == c0 || best == c1;
+    if (best > c0 && best < c1) {
+        const double l = score(best - 1), h = score(best + 1);
+        const double den = l - 2 * bs + h;
+        if (den < 0) pos += std::clamp(0.5 * (l - h) / den, -0.5, 0.5);
+    }
+    pos -= 0.5;
+    return true;
 }
 
 bool SyncTracker::toneSearch(const SignalView &s, int64_t c0, int64_t c1, double &pos, double &score, bool &atEdge) const

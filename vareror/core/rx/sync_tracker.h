@@ -206,6 +206,13 @@ private:
     // Below 0 dB: the sync pulse's start in [c0, c1] found as the stretch where the most of the
     // decision band's power is the sync's tone; `score` on the edge score's scale.
     bool toneSearch(const SignalView &s, int64_t c0, int64_t c1, double &pos, double &score, bool &atEdge) const;
+    // Above it: the best place in [c0, c1] for the step "sync for La samples after it, none for
+    // Lb before it" (the other way round, out of the sync, when `rising`) on the narrow or the
+    // picture band's frequency track, with a parabolic peak. Where Ll > 0 "none before" is also
+    // judged over Ll samples and the more sync-like of the two counts. `atEdge`: the best place
+    // is an end of the window.
+    bool stepSearch(const SignalView &s, bool narrow, int64_t c0, int64_t c1, int64_t La, int64_t Lb, int64_t Ll,
+                    bool rising, double &pos, double &score, bool &atEdge) const;
     int missRun_ = 0, lastGood_ = -1;
     int remeasureMiss_ = 0;
     bool remeasureFound_ = false;
