@@ -73,7 +73,6 @@ void Strips::storePicture(int element, const QImage& picture)
 
 void Strips::showStoredPictures(platform::StepRunner& steps)
 {
-    interfaces::Form& form = form_;
     auto show = [&](platform::ImageBox* control, int element) {
         if (const QImage picture = storedPicture(element); !picture.isNull())
             steps.step(control->objectName(), [&] { control->setPicture(picture); });
@@ -108,7 +107,6 @@ Strips::Category Strips::category() const
 // that was shown already is loaded for the new category too.
 void Strips::chooseCategory(int page, int maximum, bool countFirst)
 {
-    interfaces::Form& form = form_;
     platform::ScrollBar& bar = *c_.HScroll2;
     platform::StepRunner steps(QStringLiteral("strip category"));
     // There is always a first page: a count below it would move the minimum.
@@ -140,7 +138,6 @@ bool Strips::onFirstPage() const { return c_.HScroll2->value() == 1; }
 
 void Strips::HScroll2_Change()
 {
-    interfaces::Form& form = form_;
     const int page = c_.HScroll2->value();
     if (category() == Category::Favorites) {
         // No favourite is deleted through the trash can: it is off while they are shown.
@@ -243,7 +240,6 @@ void Strips::reloadStrip()
 
 void Strips::shiftStripSlots(const QImage& picture, const QString& path)
 {
-    interfaces::Form& form = form_;
     for (int k = 7; k >= 2; --k) {
         c_.slot(stripSlotCode(k))->setPicture(c_.slot(stripSlotCode(k - 1))->Picture());
         stripSlotPath_[k] = stripSlotPath_[k - 1];
