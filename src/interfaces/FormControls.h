@@ -334,17 +334,6 @@ struct FormControls {
     platform::CommandButton* Command33 = nullptr; // "Cancel"
     platform::PictureBox* Picture14 = nullptr;    // the stamps' panel picture, 250 x 96, hidden
 
-    // Swatch n (1 to 12); null for any other number.
-    platform::Label* swatch(int number) const;
-    // Header box n (4 to 12); null for any other number.
-    platform::PictureBox* headerBox(int number) const;
-    // Strip slot, mug shot, browser or recent thumbnail by drag-source code; null for others.
-    platform::ImageBox* thumbnailFor(DragSourceCode code) const;
-    // Quick-directory button n (1 to 8), filter label by code, fit label 70 to 72; null
-    // for any other number.
-    platform::CommandButton* quickDirButton(int n) const;
-    platform::Label* filterLabel(int code) const;
-    platform::Label* fitLabel(int number) const;
 };
 
 } // namespace interfaces

@@ -96,6 +96,16 @@ public:
     interfaces::EngineControls engineControls() const;
     interfaces::IntakeControls intakeControls() const;
     interfaces::CanvasControls canvasControls() const;
+    // A control by its number, looked up in the set of the room that owns it: swatch n (1
+    // to 12), header box n (4 to 12), a strip slot, the mug shot, a browser or recent
+    // thumbnail by drag-source code, quick-directory button n (1 to 8), filter label by
+    // code, fit label 70 to 72; null for any other number.
+    platform::Label* swatch(int number) const { return textControls().swatch(number); }
+    platform::PictureBox* headerBox(int number) const { return qsoControls().headerBox(number); }
+    platform::ImageBox* thumbnailFor(interfaces::DragSourceCode code) const;
+    platform::CommandButton* quickDirButton(int n) const { return intakeControls().quickDirButton(n); }
+    platform::Label* filterLabel(int code) const { return intakeControls().filterLabel(code); }
+    platform::Label* fitLabel(int number) const { return intakeControls().fitLabel(number); }
 
     // Prints the TX picture on one page of the printer chosen in the printer dialog,
     // 11485 x 9372 twips at the page's top-left corner; a cancelled dialog prints nothing.

@@ -144,6 +144,15 @@ interfaces::TextControls FormMain::textControls() const
     return c;
 }
 
+platform::ImageBox* FormMain::thumbnailFor(interfaces::DragSourceCode code) const
+{
+    if (code == interfaces::dragMugShot)
+        return Image7;
+    if (interfaces::isBrowserSlot(code))
+        return intakeControls().thumbnail(interfaces::browserSlotOf(code));
+    return stripsControls().slot(code);
+}
+
 interfaces::StripsControls FormMain::stripsControls() const
 {
     interfaces::StripsControls c;
