@@ -7,6 +7,7 @@
 #include "engine/EngineControl.h"
 #include "platform/drawing/Colors.h"
 #include "platform/services/Engine.h"
+#include "platform/services/ScriptedUi.h"
 #include "platform/widgets/Controls.h"
 #include "platform/widgets/ImageBox.h"
 #include "platform/widgets/PictureBox.h"
@@ -90,6 +91,8 @@ private slots:
         QCOMPARE(files(s.fixture().appPath("TXImages")).size(), 1);
 
         // The recording of the transmission received as from the air: saved in the folder.
+        // It plays on to its end, which the window tells once (answered here).
+        s.fixture().ui().answerMsgBox(platform::vbOK);
         s.engine().binding().vrrSetOption("output", "none");
         s.engine().binding().vrrSetOption("input", ("wav:" + QFile::encodeName(s.wav())).constData());
         QVERIFY(s.advanceUntil([&] { return !files(rxFolder).isEmpty(); }, 90000));
@@ -100,6 +103,15 @@ private slots:
         QVERIFY2(stored > 20, qPrintable(QString::number(stored)));
         const QImage recent = form.Image12->Picture();
         QVERIFY(!recent.isNull());
+        // Its end is told, also where the picture was saved before it.
+        const auto told = [&](const char* words) {
+            QCoreApplication::processEvents();
+            for (const platform::UiCall& call : s.fixture().ui().calls())
+                if (call.text.contains(QLatin1String(words)))
+                    return true;
+            return false;
+        };
+        QVERIFY(s.advanceUntil([&] { return told("has been played to its end"); }, 60000));
 
         // Exit, and a new start finds everything as it was left.
         s.quit();
