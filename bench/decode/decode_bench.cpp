@@ -1586,6 +1586,10 @@ static std::vector<float> notAPicture(int kind, double rate, size_t n, const cha
 {
     std::vector<float> a(n, 0.0f);
     std::mt19937 gen(41 + unsigned(kind));
+    const auto gauss = [&](float level) {
+        std::normal_distribution<float> nd;
+        for (float &x : a) x = level * nd(gen);
+    };
     switch (kind) {
     case 0:
         name = "static";
@@ -1593,18 +1597,12 @@ static std::vector<float> notAPicture(int kind, double rate, size_t n, const cha
         break;
     case 1:
         name = "static in noise";
-        {
-            std::normal_distribution<float> nd;
-            for (float &x : a) x = 0.02f * nd(gen);
-        }
+        gauss(0.02f);
         addStatic(a, rate, 6, 0.2, 53, 2.0);
         break;
     case 7:
         name = "white noise";
-        {
-            std::normal_distribution<float> nd;
-            for (float &x : a) x = 0.25f * nd(gen);
-        }
+        gauss(0.25f);
         break;
     case 2:
     case 3:

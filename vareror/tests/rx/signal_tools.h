@@ -82,15 +82,21 @@ inline RgbImage rows(const RgbImage &from, int y0, int y1)
 }
 
 // Best PSNR of the picture scaled to the reference's size over shifts of up to 12 pixels
-// and 3 lines.
-inline double alignedPsnr(const RgbImage &decoded, const RgbImage &ref)
+// and 3 lines, and the row shift that gives it (0: in place; the first best one found).
+struct Alignment {
+    double psnr = -1;
+    int rows = 0;
+};
+inline Alignment alignment(const RgbImage &decoded, const RgbImage &ref)
 {
     const RgbImage d = core::scaled(decoded, ref.width, ref.height);
-    double best = 0;
+    Alignment best;
     for (int dy = -3; dy <= 3; ++dy)
-        for (int dx = -12; dx <= 12; ++dx) best = std::max(best, shiftedPsnr(d, ref, dx, dy));
+        for (int dx = -12; dx <= 12; ++dx)
+            if (const double p = shiftedPsnr(d, ref, dx, dy); p > best.psnr) best = {p, dy};
     return best;
 }
+inline double alignedPsnr(const RgbImage &decoded, const RgbImage &ref) { return alignment(decoded, ref).psnr; }
 
 inline RgbImage greyOf(RgbImage g)
 {

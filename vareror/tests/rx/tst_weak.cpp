@@ -223,16 +223,8 @@ void WeakTest::picturesBelowZeroDb()
         const QString what = QString("%1 at %2 dB, %3 Hz, seed %4").arg(m.name).arg(c.snr).arg(c.rate).arg(c.seed);
         QVERIFY2(r.ends == 1, qPrintable(what));
         const Receiver::Finished &f = r.pictures.front();
-        const RgbImage pic = scaled(f.picture, src.width, src.height);
         // in place: no shift by a row or more fits it better
-        int dy = 0;
-        double best = -1;
-        for (int y = -3; y <= 3; ++y)
-            for (int x = -12; x <= 12; ++x)
-                if (const double p = shiftedPsnr(pic, src, x, y); p > best) {
-                    best = p;
-                    dy = y;
-                }
+        const auto [best, dy] = alignment(f.picture, src);
         QVERIFY2(f.mode == c.mode && f.lines == m.exposedHeight && dy == 0 && best >= 10 && std::fabs(f.slantPpm) < 300,
                  qPrintable(what + QString(": %1 lines of %2, %3 rows off, %4 dB, slant %5 ppm")
                                        .arg(f.lines).arg(m.exposedHeight).arg(dy).arg(best).arg(f.slantPpm)));
@@ -313,15 +305,8 @@ void WeakTest::weakestHeadersAndHiddenSyncs()
         const QString what = QString("%1 at %2 dB, %3 Hz, seed %4%5").arg(m.name).arg(c.snr).arg(c.rate).arg(c.seed).arg(forced ? ", forced" : "");
         QVERIFY2(r.ends == 1, qPrintable(what + QString(": %1 pictures").arg(r.ends)));
         const Receiver::Finished &f = r.pictures.front();
-        const RgbImage pic = scaled(f.picture, src.width, src.height);
-        int dy = 0;
-        double best = -1;
-        for (int y = -3; y <= 3; ++y)
-            for (int x = -12; x <= 12; ++x)
-                if (const double p = shiftedPsnr(pic, src, x, y); p > best) {
-                    best = p;
-                    dy = y;
-                }
+        // in place: no shift by a row or more fits it better
+        const auto [best, dy] = alignment(f.picture, src);
         QVERIFY2(f.mode == c.mode && f.lines == m.exposedHeight && std::abs(dy) <= (c.snr < -4 ? 1 : 0) && best >= c.floor,
                  qPrintable(what + QString(": %1 lines of %2, %3 rows off, %4 dB").arg(f.lines).arg(m.exposedHeight).arg(dy).arg(best)));
     }
@@ -356,15 +341,8 @@ void WeakTest::weakestHeadersAndHiddenSyncs()
                 continue;
             }
             QVERIFY2(lines == m.exposedHeight, qPrintable(what + QString(": %1 lines").arg(lines)));
-            const RgbImage pic = scaled(r.pictures.back().picture, src.width, src.height);
-            int dy = 0;
-            double best = -1;
-            for (int y = -3; y <= 3; ++y)
-                for (int x = -12; x <= 12; ++x)
-                    if (const double p = shiftedPsnr(pic, src, x, y); p > best) {
-                        best = p;
-                        dy = y;
-                    }
+            // in place: no shift by a row or more fits it better
+            const auto [best, dy] = alignment(r.pictures.back().picture, src);
             QVERIFY2(std::abs(dy) <= 1 && best >= 7, qPrintable(what + QString(": %1 rows off, %2 dB").arg(dy).arg(best)));
         }
     }
