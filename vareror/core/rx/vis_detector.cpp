@@ -24,6 +24,19 @@ constexpr double kLeastKept = 0.5;
 constexpr int kMostErasures = 2;
 // A leader with no more than 3 crashes has its SNR read where they are not; more, they are its noise (crashes).
 constexpr int kLoneCrashes = 3;
+// dB: the leader's windows read within 4 of each other where the noise is steady (at 3 dB up to 3.1; fading
+// by 20 dB 9-10, clicks 20 a second 6.5-7), and are averaged where the first reads under 7: there one
+// window's scatter moves the bands, filters and smoothing set from it (spread at 3 dB). Above, a dB of
+// reading moves them little, and the average read lower cost pictures at 10 dB with a carrier beside the
+// leader 0.2-0.5 dB and pictures on two paths at 20 dB a few tenths either way (band; echoes).
+constexpr double kSteadyLeaderDb = 4, kAveragedUnderDb = 7;
+// dB: the first window alone, at the leader's start, reads over the leaders' average in white noise (by
+// 0.24-0.29 on twenty seeds at 0, 3 and 5 dB; 0.5 on some), and the bands, filters and smoothing that follow
+// from the reading were set against the first window's: the average is raised to it, or a photo at 0 dB
+// lost up to 0.4 dB and a PD90 card at 3 and 5 dB 0.2. Raised by the more (kFirstWindowOverLowDb) up to
+// kOverLowUntilDb, by the less from kOverHighFromDb: pictures at 0 dB still lost 0.2 raised by 0.25, and a
+// PD120 photo at 5 dB lost 0.2 raised by 0.375.
+constexpr double kFirstWindowOverLowDb = 0.375, kFirstWindowOverHighDb = 0.25, kOverLowUntilDb = 2, kOverHighFromDb = 4;
 // Clicks in a leader: read in frames of some 20 ms (half overlapping), on the noise 250 to 450 Hz either side
 // of its tone (beyond the frame window's main lobe); a frame is a click's where that noise is over 4 times the
 // frames' median (noise alone: about one frame in a thousand). More than kLoneClicks clicks, or a third of
@@ -373,33 +386,79 @@ double VisDetector::leaderSnrDb(const ToneMeter &t, const SignalView &s, std::in
                         found = true;
                     }
     }
-    fftwf_complex *buf = fftwf_alloc_complex(size_t(n));
-    for (int i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
-        const cfloat v = s.zAt(from + i);
-        buf[i][0] = float(v.real() * w);
-        buf[i][1] = float(v.imag() * w);
+    // The tone's power and the noise's density are read on every placement of the window over
+    // the leaders (a quarter of a window apart, the last at each leader's end) that nothing left
+    // out touches: one window's reading scatters by a dB either way at 3 dB, and the bands and
+    // filters set from it moved a picture by as much (spread). They are averaged where the
+    // noise is steady over the leaders, the windows reading within kSteadyLeaderDb of each
+    // other; where it is not (the signal fading, clicks too weak to be left out), and where the
+    // first window reads kAveragedUnderDb or more, the first window's reading stands, as the
+    // picture's filters were set from it (and the other windows are not read).
+    std::vector<int64_t> starts{from};
+    for (const Stretch &l : leaders) {
+        std::vector<int64_t> at;
+        for (int64_t f = l.from; f + n <= l.to; f += n / 4) at.push_back(f);
+        if (!at.empty() && l.to - n - at.back() >= n / 8) at.push_back(l.to - n);
+        for (int64_t f : at)
+            if (std::none_of(starts.begin(), starts.end(), [&](int64_t g) { return std::abs(g - f) < n / 8; }) &&
+                s.has(f, f + n) && clean(f, n))
+                starts.push_back(f);
     }
-    fftwf_execute_dft(dsp::complexForwardPlan(n), buf, buf);
     const double binHz = rate_.hz / n;
-    double sig = 0;
+    const double toneBins = 80.0 / binHz;
+    auto dB = [&](double signal, double perBin) {
+        return 10 * std::log10(std::max(signal, 1e-30) / std::max(perBin * 3000.0 / binHz, 1e-30));
+    };
+    double signalSum = 0, perBinSum = 0, first = 99, lo = 1e9, hi = -1e9;
+    int windows = 0;
+    fftwf_complex *buf = fftwf_alloc_complex(size_t(n));
     std::vector<double> noise;
-    for (int k = 0; k < n; ++k) {
-        const double hz = (k <= n / 2 ? k : k - n) * binHz;
-        const double pw = double(buf[k][0]) * buf[k][0] + double(buf[k][1]) * buf[k][1];
-        const double d = std::fabs(hz - leaderHz);
-        if (d <= 40) sig += pw;
-        else if (d >= 150 && d <= 450) noise.push_back(pw);
+    for (int64_t f0 : starts) {
+        for (int i = 0; i < n; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
+            const cfloat v = s.zAt(f0 + i);
+            buf[i][0] = float(v.real() * w);
+            buf[i][1] = float(v.imag() * w);
+        }
+        fftwf_execute_dft(dsp::complexForwardPlan(n), buf, buf);
+        double sig = 0;
+        noise.clear();
+        for (int k = 0; k < n; ++k) {
+            const double hz = (k <= n / 2 ? k : k - n) * binHz;
+            const double pw = double(buf[k][0]) * buf[k][0] + double(buf[k][1]) * buf[k][1];
+            const double d = std::fabs(hz - leaderHz);
+            if (d <= 40) sig += pw;
+            else if (d >= 150 && d <= 450) noise.push_back(pw);
+        }
+        if (noise.empty()) continue;
+        // The bins' mean without their loudest tenth (a tone or a click's spread among them):
+        // for exponentially distributed bin powers the lowest nine tenths hold 1 - 0.1 (1 + ln 10)
+        // of the sum, and scatter half as much as their median does.
+        const size_t kept = noise.size() - noise.size() / 10;
+        std::nth_element(noise.begin(), noise.begin() + long(kept), noise.end());
+        double low = 0;
+        for (size_t k = 0; k < kept; ++k) low += noise[k];
+        const double perBin = low / (double(noise.size()) * (1 - 0.1 * (1 + std::log(10.0))));
+        if (windows == 0) {
+            // (the first window alone: the median of exponentially distributed bin powers is
+            // ln 2 times their mean)
+            std::nth_element(noise.begin(), noise.begin() + long(noise.size() / 2), noise.end());
+            first = dB(sig - noise[noise.size() / 2] / std::log(2.0) * toneBins, noise[noise.size() / 2] / std::log(2.0));
+            if (first >= kAveragedUnderDb) break;
+        }
+        const double reading = dB(sig - perBin * toneBins, perBin);
+        lo = std::min(lo, reading);
+        hi = std::max(hi, reading);
+        signalSum += sig - perBin * toneBins;
+        perBinSum += perBin;
+        ++windows;
     }
     fftwf_free(buf);
-    if (noise.empty()) return 99;
-    std::nth_element(noise.begin(), noise.begin() + long(noise.size() / 2), noise.end());
-    // the median of exponentially distributed bin powers is ln 2 times their mean
-    const double perBin = noise[noise.size() / 2] / std::log(2.0);
-    const double toneBins = 80.0 / binHz;
-    const double signal = std::max(sig - perBin * toneBins, 1e-30);
-    const double noise3k = std::max(perBin * 3000.0 / binHz, 1e-30);
-    return 10 * std::log10(signal / noise3k);
+    // (no window read: 99, as for a leader too short to read)
+    if (first >= kAveragedUnderDb || hi - lo > kSteadyLeaderDb) return first;
+    const double averaged = dB(signalSum / windows, perBinSum / windows);
+    const double toHigh = std::clamp((averaged - kOverLowUntilDb) / (kOverHighFromDb - kOverLowUntilDb), 0.0, 1.0);
+    return averaged + kFirstWindowOverLowDb + (kFirstWindowOverHighDb - kFirstWindowOverLowDb) * toHigh;
 }
 
 

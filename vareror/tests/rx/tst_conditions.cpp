@@ -459,7 +459,10 @@ void ConditionsTest::colourRangeInNoise()
 // at 19.5-20.0 dB, where they were at 18.1-18.9 without.
 // A photo has no gratings: its seeds came out in two levels 1.2 to 1.4 dB apart, by which side
 // of 3 dB the leader read (the filter across lines kept one-pixel detail above it), and one
-// window's reading of the leader spread by 2.3 dB over the seeds.
+// window's reading of the leader spread by 2.3 dB over the seeds. Read on that one window, the
+// bands, filters and smoothing followed its scatter: another sender's PD90 photo came out over
+// 24.2-25.7 dB on the last seeds here (23.3-25.7 over sixteen); read over every window of both
+// leaders, 24.0-24.5.
 void ConditionsTest::seedSpreadAt3Db()
 {
     const auto [lo, hi] = overSeeds(6, "testcard_320x256.png", 3, 6);
@@ -468,6 +471,8 @@ void ConditionsTest::seedSpreadAt3Db()
         const auto [plo, phi] = overSeeds(mode, "photo_320x256.png", 3, 8, 71);
         QVERIFY2(phi - plo < 1.0, qPrintable(QString("%1: photo %2 to %3 dB").arg(modeInfo(mode).name).arg(plo).arg(phi)));
     }
+    const auto [plo, phi] = overSeeds(15, "photo_320x256.png", 3, 4, 81);
+    QVERIFY2(plo > 23.5 && phi - plo < 1.0, qPrintable(QString("PD90: photo %1 to %2 dB").arg(plo).arg(phi)));
 }
 
 // In light noise a pixel is read as a clean one is, over part of its own time, where a move
