@@ -435,7 +435,7 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     // buffer holds the whole picture)
     current.decodeAtEnd = !composer.drawsWhileArriving() && opts.rxBuffer == 1 && opts.autoClear && (slanting() || resyncing());
     presence.start(m.periods);
-    current.searchFrom = kept.avail();
+    current.searchFrom = current.searchedFrom = kept.avail();
     current.keepFrom = int64_t(std::floor(std::min(firstSync, forced ? double(kept.avail()) : firstSync) - m.leadMs * rate.perMs)) - ms(50);
     if (m.startFromHeader && !forced) current.keepFrom = int64_t(headerEnd) - ms(50);
     current.startSec = (forced ? double(kept.avail()) : firstSync - m.leadMs * rate.perMs) / rate.hz;
@@ -610,7 +610,7 @@ bool RxMachine::findFirstLine(double from)
         // first of those periods from which on its pulses read as a train's.
         if (!toneTrainStart(from, pos)) {
             current.searchFrom += int64_t(period);
-            current.keepFrom = current.searchFrom - ms(50);
+            current.keepFrom = current.searchFrom - int64_t(period) - ms(50);
             return false;
         }
         current.startSec = lastStartSec = (pos - current.m->leadMs * rate.perMs) / rate.hz;
@@ -667,7 +667,10 @@ bool RxMachine::findFirstLine(double from)
             weak = kTrainToneShare * readings[readings.size() / 2] < kLeastFirstSyncTone;
         }
     }
-    while (pos - period >= from && there(pos - period, found)) pos = found;
+    // (a train that did not stand out from one search may still have started in its first
+    // period: the search moved on a period, and the first sync is looked for that far back)
+    const double earliest = std::max(from - period, double(current.searchedFrom) + current.m->leadMs * rate.perMs);
+    while (pos - period >= earliest && there(pos - period, found)) pos = found;
     // the picture's start, as a header would have placed it
     current.startSec = lastStartSec = (pos - current.m->leadMs * rate.perMs) / rate.hz;
     sync.setStart(pos);

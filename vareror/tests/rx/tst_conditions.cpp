@@ -806,9 +806,9 @@ void ConditionsTest::forcedWithoutHeaderInNoise()
                 const double got = alignedPsnr(r.pictures[0].picture, pic);
                 qInfo("%s at %.0f dB, %.1f s before: %.1f dB with its header, %.1f forced without", qPrintable(name), snr, lead,
                       expected, got);
-                // (at 0 dB the first line's sync of the Robot 36 photo and the PD90 card is still missed,
-                // and the picture starts a period late)
-                const int late = snr < 1 ? mi.linesPerPeriod : 0;
+                // (at 0 dB the Robot 36 photo's first sync is still missed, and it starts a line late;
+                // the PD90 card's was missed too, where the search had moved on past it)
+                const int late = snr < 1 && f.mode == 3 ? 1 : 0;
                 QVERIFY2(got > expected - (snr < 10 ? 1.0 : 2.0) && r.pictures[0].lines >= h.pictures[0].lines - late,
                          qPrintable(QString("%1 at %2 dB, %3 s before: %4 dB with its header, %5 (%6 lines) forced without")
                                         .arg(name)
