@@ -113,6 +113,13 @@ constexpr int kEnvelopeLeastBlocks = 8;
 // does): the periods before its start is found (up to 4 s) would be drawn through the broad band, at 5 dB
 // a PD90 photo 2 dB worse (forced).
 constexpr double kEarlyBandMs = 1000, kEarlyReadMs = 600, kEarlyLeastDb = 3;
+// Under that, noise alone reads up to about -0.3 dB through the clean picture band, a picture at 0 dB -0.9
+// to 1.4: there the decision band tells them apart. In its own bandwidth noise alone reads -0.5 dB at most
+// (400 draws of two noise sources), a picture at 0 dB -0.5 and more, at -1 dB mostly 0 and more. Where it reads kEarlyDecisionDb
+// and the picture band kEarlyLowestDb or more, the band is set for the picture band's reading: left broad,
+// a PD90 photo's first 9 rows at 0 dB were drawn from the broad band with the narrow band's noise taken out
+// of them (forced, headless).
+constexpr double kEarlyDecisionDb = 0, kEarlyLowestDb = -3;
 // ms of a forced picture from its start found that its SNR is read on (the picture started again then, when
 // its periods have come sooner) (forced).
 constexpr double kForcedReadMs = 600;
@@ -124,7 +131,9 @@ constexpr double kPresentLeastDb = -3;
 // bandwidth is `bandwidthHz`: for a tone of power S in circular Gaussian noise of power N, the mean
 // of |z|^2 is S + N and of |z|^4 S^2 + 4SN + 2N^2. None where fewer than kEnvelopeLeastBlocks blocks
 // hold a signal (silence, digital or far under the rest, holds none).
-std::optional<double> envelopeSnrDb(const SignalView &s, int64_t a, int64_t b, double bandwidthHz, int64_t block)
+// `decision`: read on the decision band instead of the picture band.
+std::optional<double> envelopeSnrDb(const SignalView &s, int64_t a, int64_t b, double bandwidthHz, int64_t block,
+                                    bool decision = false)
 {
     struct Moments {
         double m2 = 0, m4 = 0;
@@ -139,7 +148,7 @@ std::optional<double> envelopeSnrDb(const SignalView &s, int64_t a, int64_t b, d
     for (int64_t f = std::max(a, s.begin + 1); f + block <= std::min(b, s.end); f += block) {
         Moments m;
         for (int64_t i = f; i < f + block; ++i) {
-            const double p = std::norm(s.zAt(i));
+            const double p = std::norm(decision ? s.znAt(i) : s.zAt(i));
             m.m2 += p / double(block);
             m.m4 += p * p / double(block);
         }
@@ -426,7 +435,7 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     // buffer holds the whole picture)
     current.decodeAtEnd = !composer.drawsWhileArriving() && opts.rxBuffer == 1 && opts.autoClear && (slanting() || resyncing());
     presence.start(m.periods);
-    current.searchFrom = kept.avail();
+    current.searchFrom = current.searchedFrom = kept.avail();
     current.keepFrom = int64_t(std::floor(std::min(firstSync, forced ? double(kept.avail()) : firstSync) - m.leadMs * rate.perMs)) - ms(50);
     if (m.startFromHeader && !forced) current.keepFrom = int64_t(headerEnd) - ms(50);
     current.startSec = (forced ? double(kept.avail()) : firstSync - m.leadMs * rate.perMs) / rate.hz;
@@ -546,9 +555,14 @@ void RxMachine::readEarlyBand()
 {
     current.bandAt = kept.avail();
     if (opts.dspFilter == 0) return;
-    const auto snr = envelopeSnrDb(kept.view(), current.bandAt - ms(kEarlyReadMs), kept.fAvail() - ms(20),
-                                   front.noiseBandwidthHz(), ms(kEnvelopeBlockMs));
-    if (!snr || *snr >= 99 || *snr < kEarlyLeastDb) return;
+    const int64_t a = current.bandAt - ms(kEarlyReadMs), b = kept.fAvail() - ms(20);
+    const auto snr = envelopeSnrDb(kept.view(), a, b, front.noiseBandwidthHz(), ms(kEnvelopeBlockMs));
+    if (!snr || *snr >= 99 || *snr < kEarlyLowestDb) return;
+    if (*snr < kEarlyLeastDb) {
+        // (the decision band's SNR in its own bandwidth)
+        const auto own = envelopeSnrDb(kept.view(), a, b, 3000, ms(kEnvelopeBlockMs), true);
+        if (!own || *own < kEarlyDecisionDb) return;
+    }
     current.bandSnr = *snr;
     current.bandNoiseHz = front.noiseBandwidthHz();
     setBands(*current.m, *snr, current.offset);
@@ -596,7 +610,7 @@ bool RxMachine::findFirstLine(double from)
         // first of those periods from which on its pulses read as a train's.
         if (!toneTrainStart(from, pos)) {
             current.searchFrom += int64_t(period);
-            current.keepFrom = current.searchFrom - ms(50);
+            current.keepFrom = current.searchFrom - int64_t(period) - ms(50);
             return false;
         }
         current.startSec = lastStartSec = (pos - current.m->leadMs * rate.perMs) / rate.hz;
@@ -653,7 +667,10 @@ bool RxMachine::findFirstLine(double from)
             weak = kTrainToneShare * readings[readings.size() / 2] < kLeastFirstSyncTone;
         }
     }
-    while (pos - period >= from && there(pos - period, found)) pos = found;
+    // (a train that did not stand out from one search may still have started in its first
+    // period: the search moved on a period, and the first sync is looked for that far back)
+    const double earliest = std::max(from - period, double(current.searchedFrom) + current.m->leadMs * rate.perMs);
+    while (pos - period >= earliest && there(pos - period, found)) pos = found;
     // the picture's start, as a header would have placed it
     current.startSec = lastStartSec = (pos - current.m->leadMs * rate.perMs) / rate.hz;
     sync.setStart(pos);

@@ -104,6 +104,7 @@ private:
                                    // (or where a header of its mode says)
         double headerEnd = 0;      // end of the VIS (AVT 90's header follows it)
         int64_t searchFrom = 0;    // Force RX: where the phase search starts
+        int64_t searchedFrom = 0;  // ... where it started first
         int64_t keepFrom = 0;      // first working sample the picture needs
         int next = 0;              // next period to draw
         int lastRedraw = 0;
