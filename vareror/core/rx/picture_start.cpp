@@ -58,6 +58,16 @@ constexpr double kWeakConfirmScore = 1.0;
 // over 1, a train at -6 dB some 3 (Martin's 4.9 ms pulses) to 10 (PD's 20 ms) (weak table).
 constexpr double kWeakConfirmMs = 4000, kWeakTrainSigmas = 4.5, kWeakConfirmWindowMs = 10;
 int weakConfirmPeriods(const ModeInfo &m) { return std::clamp(int(std::ceil(kWeakConfirmMs / m.periodMs)), 4, 24); }
+// A train that reads short of that but over kWeakDoubtSigmas is read again over twice the periods
+// (up to 24), where it needs kWeakLongSigmas: Martin's 4.9 ms pulses at -6 dB read 2.3 to 3.8 over 9
+// periods against the 2.5 asked, and one header in eight was lost (weak table). Noise that passes
+// the first mark has the second, over periods half of which are new, to pass as well.
+constexpr double kWeakDoubtSigmas = 3, kWeakLongSigmas = 4.75;
+int weakLongPeriods(const ModeInfo &m) { return std::max(weakConfirmPeriods(m), std::min(2 * weakConfirmPeriods(m), 24)); }
+double weakLastMs(const ModeInfo &m, int periods)
+{
+    return (periods + 1) * m.periodMs + m.syncStartMs(0) + kWeakConfirmWindowMs + m.syncMs + 5;
+}
 // A forced picture's periods whose pulse reads under this (against noise's share: noise reads about 1, a
 // pulse at -6 dB 3 and more) before its train are not yet its (weak table).
 constexpr double kToneStartRatio = 2;
@@ -330,27 +340,35 @@ void RxMachine::confirmHeld()
         // A weak header (or a doubtful one below 0 dB, where each sync on its own is as often
         // missed as found) holds once its mode's line train is found where it puts it, over
         // several seconds (or the train of another mode its code may name).
+        auto arrived = [&](const ModeInfo &m, int periods) {
+            return e.headerEnd + weakLastMs(m, periods) * rate.perMs < double(kept.fAvail());
+        };
         for (int mode : e.modes) {
             const ModeInfo &m = modeInfo(mode);
-            const double last = (weakConfirmPeriods(m) + 1) * m.periodMs + m.syncStartMs(0) + kWeakConfirmWindowMs + m.syncMs + 5;
-            if (m.hasSync() && !m.startFromHeader && e.headerEnd + last * rate.perMs >= double(kept.fAvail())) return; // not yet
+            if (m.hasSync() && !m.startFromHeader && !arrived(m, weakConfirmPeriods(m))) return; // not yet
         }
-        heldVis.reset();
         for (int mode : e.modes) {
             const ModeInfo &m = modeInfo(mode);
             if (!m.hasSync() || m.startFromHeader) continue;
-            const int n = weakConfirmPeriods(m);
+            const int n = weakConfirmPeriods(m), n2 = weakLongPeriods(m);
             VisEvent confirmed = e;
             confirmed.firstSync = e.firstSync + (m.syncStartMs(0) - modeInfo(e.mode).syncStartMs(0)) * rate.perMs;
             SyncTracker probe;
             probe.start(m, rate, confirmed.firstSync, opts.afc ? e.leaderHz - kLeaderHz : 0.0, true);
             const double score = probe.foldedToneScore(kept.view(), n, kWeakConfirmWindowMs);
-            if (score < 1 + kWeakTrainSigmas / std::sqrt(double(n))) continue;
+            if (score < 1 + kWeakTrainSigmas / std::sqrt(double(n))) {
+                if (n2 <= n || score < 1 + kWeakDoubtSigmas / std::sqrt(double(n))) continue;
+                if (!arrived(m, n2)) return; // (held until the longer train is there)
+                if (probe.foldedToneScore(kept.view(), n2, kWeakConfirmWindowMs) < 1 + kWeakLongSigmas / std::sqrt(double(n2)))
+                    continue;
+            }
+            heldVis.reset();
             confirmed.mode = mode;
             confirmed.doubtful = false;
             onVis(confirmed);
             return;
         }
+        heldVis.reset();
         if (!active()) front.pictureEnded();
         return;
     }
