@@ -52,22 +52,14 @@ int confirmPeriods(const ModeInfo &m) { return std::clamp(int(kConfirmMs / m.per
 // Below 0 dB, the mean score those syncs found by their tone must reach (a found one reads 1 and more,
 // noise's best in a window under 0.5) (weak table).
 constexpr double kWeakConfirmScore = 1.0;
-// A weak header (VisEvent::weak) holds once its line train, over kWeakConfirmMs (4 to 24 periods),
+// A weak header (VisEvent::weak) holds once its line train, over kWeakConfirmMs (8 to 24 periods),
 // scores 1 + kWeakTrainSigmas / sqrt(periods) in SyncTracker::foldedToneScore, within
-// kWeakConfirmWindowMs of where the header puts it: noise alone's best reads some 3.5 / sqrt(periods)
-// over 1, a train at -6 dB some 3 (Martin's 4.9 ms pulses) to 10 (PD's 20 ms) (weak table).
-constexpr double kWeakConfirmMs = 4000, kWeakTrainSigmas = 4.5, kWeakConfirmWindowMs = 10;
-int weakConfirmPeriods(const ModeInfo &m) { return std::clamp(int(std::ceil(kWeakConfirmMs / m.periodMs)), 4, 24); }
-// A train that reads short of that but over kWeakDoubtSigmas is read again over twice the periods
-// (up to 24), where it needs kWeakLongSigmas: Martin's 4.9 ms pulses at -6 dB read 2.3 to 3.8 over 9
-// periods against the 2.5 asked, and one header in eight was lost (weak table). Noise that passes
-// the first mark has the second, over periods half of which are new, to pass as well.
-constexpr double kWeakDoubtSigmas = 3, kWeakLongSigmas = 4.75;
-int weakLongPeriods(const ModeInfo &m) { return std::max(weakConfirmPeriods(m), std::min(2 * weakConfirmPeriods(m), 24)); }
-double weakLastMs(const ModeInfo &m, int periods)
-{
-    return (periods + 1) * m.periodMs + m.syncStartMs(0) + kWeakConfirmWindowMs + m.syncMs + 5;
-}
+// kWeakConfirmWindowMs of where the header puts it. Over 4 s (4.5 deviations asked) Martin's 4.9 ms pulses at -6 dB read 2.3 to
+// 3.8 where noise alone read up to 3.2 (PD90, 6 periods): one in eight such headers was lost, and a
+// header followed by noise now and then took it for its train. Over twice the periods the pulses read
+// 2.6 and more, noise at most 2.7 (PD90; 1 + 5.8 / sqrt(periods)) over 200 draws (weak table).
+constexpr double kWeakConfirmMs = 8000, kWeakTrainSigmas = 6, kWeakConfirmWindowMs = 10;
+int weakConfirmPeriods(const ModeInfo &m) { return std::clamp(int(std::ceil(kWeakConfirmMs / m.periodMs)), 8, 24); }
 // A forced picture's periods whose pulse reads under this (against noise's share: noise reads about 1, a
 // pulse at -6 dB 3 and more) before its train are not yet its (weak table).
 constexpr double kToneStartRatio = 2;
@@ -340,35 +332,27 @@ void RxMachine::confirmHeld()
         // A weak header (or a doubtful one below 0 dB, where each sync on its own is as often
         // missed as found) holds once its mode's line train is found where it puts it, over
         // several seconds (or the train of another mode its code may name).
-        auto arrived = [&](const ModeInfo &m, int periods) {
-            return e.headerEnd + weakLastMs(m, periods) * rate.perMs < double(kept.fAvail());
-        };
         for (int mode : e.modes) {
             const ModeInfo &m = modeInfo(mode);
-            if (m.hasSync() && !m.startFromHeader && !arrived(m, weakConfirmPeriods(m))) return; // not yet
+            const double last = (weakConfirmPeriods(m) + 1) * m.periodMs + m.syncStartMs(0) + kWeakConfirmWindowMs + m.syncMs + 5;
+            if (m.hasSync() && !m.startFromHeader && e.headerEnd + last * rate.perMs >= double(kept.fAvail())) return; // not yet
         }
+        heldVis.reset();
         for (int mode : e.modes) {
             const ModeInfo &m = modeInfo(mode);
             if (!m.hasSync() || m.startFromHeader) continue;
-            const int n = weakConfirmPeriods(m), n2 = weakLongPeriods(m);
+            const int n = weakConfirmPeriods(m);
             VisEvent confirmed = e;
             confirmed.firstSync = e.firstSync + (m.syncStartMs(0) - modeInfo(e.mode).syncStartMs(0)) * rate.perMs;
             SyncTracker probe;
             probe.start(m, rate, confirmed.firstSync, opts.afc ? e.leaderHz - kLeaderHz : 0.0, true);
             const double score = probe.foldedToneScore(kept.view(), n, kWeakConfirmWindowMs);
-            if (score < 1 + kWeakTrainSigmas / std::sqrt(double(n))) {
-                if (n2 <= n || score < 1 + kWeakDoubtSigmas / std::sqrt(double(n))) continue;
-                if (!arrived(m, n2)) return; // (held until the longer train is there)
-                if (probe.foldedToneScore(kept.view(), n2, kWeakConfirmWindowMs) < 1 + kWeakLongSigmas / std::sqrt(double(n2)))
-                    continue;
-            }
-            heldVis.reset();
+            if (score < 1 + kWeakTrainSigmas / std::sqrt(double(n))) continue;
             confirmed.mode = mode;
             confirmed.doubtful = false;
             onVis(confirmed);
             return;
         }
-        heldVis.reset();
         if (!active()) front.pictureEnded();
         return;
     }

@@ -350,8 +350,9 @@ void WeakTest::weakestHeadersAndHiddenSyncs()
     // Such a header followed by noise alone, or (at -7 dB, where the header only ever reads as
     // weak) by a steady tone at the sync's frequency, which reads as a pulse wherever it is
     // looked at, gives no picture (a header read as clean starts one, which ends with no line).
+    // (PD90 2049 and 2129: weak headers whose noise read as their line train over 4 s.)
     for (const auto &[mode, seed, tone] : {std::tuple{9, 821u, false}, std::tuple{3, 822u, false}, std::tuple{9, 823u, true},
-                                           std::tuple{15, 824u, true}}) {
+                                           std::tuple{15, 824u, true}, std::tuple{15, 2049u, false}, std::tuple{15, 2129u, false}}) {
         const ModeInfo &m = modeInfo(mode);
         const RgbImage src = loadPicture(pictures() + QString("testcard_%1x%2.png").arg(m.width).arg(m.height));
         auto a = fullRangeTransmission(mode, src, 11025, outsideSender(m));
@@ -380,8 +381,8 @@ void WeakTest::weakHeadersFoundAndPlaced()
     for (int mode : {9, 15}) {
         const ModeInfo &m = modeInfo(mode);
         auto clean = fullRangeTransmission(mode, scaled(photo, m.width, m.height), rate, outsideSender(m));
-        // (the header and the ten seconds its line train may be confirmed over)
-        clean.resize(size_t((0.5 + m.headerMs() / 1000 + 10) * rate));
+        // (the header and the seconds its line train is confirmed over)
+        clean.resize(size_t((0.5 + m.headerMs() / 1000 + 14) * rate));
         Receiver ref(rate);
         QVERIFY(feed(ref, clean, 4096).starts == 1);
         int placed = 0;
