@@ -57,8 +57,9 @@ constexpr double kToneOver = 3, kEdgeToneOver = 2, kCodeOver = 8;
 // ms: the start bit's edge is looked for this far before the candidate, where a header the tone
 // checks could read has had every candidate they would take it at.
 constexpr double kToneEdgeFromMs = 45, kToneEdgeToMs = 16;
-// ms either side of where the step puts it that a weak header's start bit is placed by its tones.
-constexpr double kTonePlaceMs = 9;
+// ms either side of where the step puts it that a weak header's start bit is placed by its tones (the step
+// was found up to 16 ms off at -6 dB; less than a bit, so the tones cannot be read a bit aside).
+constexpr double kTonePlaceMs = 20;
 
 // The mode an 8- or 16-bit VIS code names; -1 none.
 int visMode(uint32_t code, int bits)
@@ -135,6 +136,65 @@ public:
             if (v > best) best = v, edge = e;
         }
         return edge;
+    }
+
+    // The modes the code read from a start bit at e names (none: these are not a header's tones),
+    // and its bits: the leader's end and the start bit each at its tone and not the other's, each
+    // data bit at whichever of its two tones reads more (one that reads under kToneOver, or the
+    // least sure one where the parity fails, unknown), the stop bit, and the whole code well over
+    // what the other filters read.
+    std::vector<int> modesAt(int64_t e, int &bits) const
+    {
+        auto tone = [&](int i) { return std::pair{kVisBitMs * i, kVisBitMs * (i + 1)}; };
+        double won = 0, lost = 0;
+        auto over = [&](double a, double b) { won += a, lost += b; return a / std::max(b, 1e-30); };
+        // (the leader's end and the start bit: each its tone, and not the other's)
+        const double lead = energy(Leader, e, -28, -2), br = energy(Break, e, 2, kVisBitMs - 2);
+        if (lead < kEdgeToneOver * energy(Break, e, -28, -2) || br < kEdgeToneOver * energy(Leader, e, 2, kVisBitMs - 2))
+            return {};
+        if (over(br, std::max(energy(One, e, 2, kVisBitMs - 2), energy(Zero, e, 2, kVisBitMs - 2))) < kEdgeToneOver)
+            return {};
+        uint32_t code = 0, unknown = 0;
+        std::vector<double> ratio(16, 0.0);
+        auto readBits = [&](int first, int count) {
+            int least = -1;
+            for (int i = first; i < first + count; ++i) {
+                const auto [a, b] = tone(i + 1);
+                const double one = energy(One, e, a, b), zero = energy(Zero, e, a, b);
+                ratio[size_t(i)] = one > zero ? over(one, zero) : over(zero, one);
+                if (one > zero) code |= 1u << i;
+                if (ratio[size_t(i)] < kToneOver) unknown |= 1u << i;
+                if (least < 0 || ratio[size_t(i)] < ratio[size_t(least)]) least = i;
+            }
+            return least;
+        };
+        const int least = readBits(0, 8);
+        bits = 8;
+        auto valid = [&] {
+            for (uint32_t v : codesOf(code, unknown))
+                if (visMode(v, bits) >= 0) return true;
+            return false;
+        };
+        // (the parity finds one bit wrong: the least sure one is taken as unknown)
+        if (!unknown && !valid()) unknown = 1u << least;
+        const auto low = codesOf(code, unknown);
+        if (std::any_of(low.begin(), low.end(), [](uint32_t v) { return (v & 0xFF) == kExtendedVisLow; })) {
+            readBits(8, 8);
+            bits = 16;
+        }
+        if (std::popcount(unknown) > 1) return {};
+        {
+            const auto [a, b] = tone(bits + 1);
+            if (over(energy(Break, e, a, b), std::max(energy(One, e, a, b), energy(Zero, e, a, b))) < kEdgeToneOver)
+                return {};
+        }
+        if (won < kCodeOver * lost) return {};
+        std::vector<int> modes;
+        for (uint32_t v : codesOf(code, unknown)) {
+            const int mode = visMode(v, bits);
+            if (mode >= 0 && std::find(modes.begin(), modes.end(), mode) == modes.end()) modes.push_back(mode);
+        }
+        return modes;
     }
 
 private:
@@ -301,7 +361,7 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
         if (mode >= 0 && std::find(e.modes.begin(), e.modes.end(), mode) == e.modes.end()) e.modes.push_back(mode);
     }
     if (e.modes.empty()) return std::nullopt;
-    const int mode = e.mode = e.modes[0];
+    int mode = e.mode = e.modes[0];
     // (read weak only where no candidate up to the step would pass the clean leader's check:
     // a header that is clean at a later candidate is read there, as a clean one)
     if (weak)
@@ -317,14 +377,28 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
     // (a weak leader is a tone in noise, some -4 to -8 dB: one that reads far under is not)
     if (weak && e.snrDb < kWeakLeastSnrDb) return std::nullopt;
     // Below 0 dB the step into the start bit, read on 6 ms either side of it, lands up to some
-    // 6 ms off (the picture then drawn that far aside); the whole header's tones, each in its
+    // 6 ms off (the picture then drawn that far aside), now and then further; the whole header's tones, each in its
     // matched filter, place it within a millisecond or so.
     if (weak || e.snrDb < 0) {
         const int64_t at = int64_t(std::llround(edge)), lo = at - ms(kTonePlaceMs), hi = at + ms(kTonePlaceMs);
         const HeaderTones h(t, s, rate_, leaderHz, lo, hi);
         if (h.ok()) {
             const int64_t placed = h.bestEdge();
-            if (placed > lo && placed < hi) edge = double(placed);
+            if (placed > lo && placed < hi) {
+                edge = double(placed);
+                // A weak header's code read by its tones there comes first (its bits' frequencies,
+                // over 24 ms each, swing so far at -6 dB that one is now and then read wrong, and
+                // another mode's train was looked for).
+                int toneBits = 8;
+                std::vector<int> modes = weak ? h.modesAt(placed, toneBits) : std::vector<int>{};
+                if (!modes.empty()) {
+                    for (int m : e.modes)
+                        if (std::find(modes.begin(), modes.end(), m) == modes.end()) modes.push_back(m);
+                    e.modes = modes;
+                    mode = e.mode = e.modes[0];
+                    bits = toneBits;
+                }
+            }
         }
     }
     // edge: the start of the start bit, 610 ms into the header
@@ -342,61 +416,13 @@ std::optional<VisEvent> VisDetector::readByTones(const ToneMeter &t, const Signa
     const HeaderTones h(t, s, rate_, leader.hz, lo, hi);
     if (!h.ok()) return std::nullopt;
     const int64_t edge = h.bestEdge();
-    auto energy = [&](int k, int64_t e, double a, double b) { return h.energy(k, e, a, b); };
-    enum { LeaderTone = HeaderTones::Leader, Break = HeaderTones::Break, One = HeaderTones::One, Zero = HeaderTones::Zero };
-    auto tone = [&](int i) { return std::pair{kVisBitMs * i, kVisBitMs * (i + 1)}; };
     // (at either end of the range: the edge is another candidate's)
     if (edge <= lo + 1 || edge >= hi - 1) return std::nullopt;
     // the leader again, at the edge found
     if (!t.coherentAtLeast(edge - ms(290), edge - ms(10), kWeakLeaderCoherence)) return std::nullopt;
-    double won = 0, lost = 0;
-    auto over = [&](double a, double b) { won += a, lost += b; return a / std::max(b, 1e-30); };
-    // (the leader's end and the start bit: each its tone, and not the other's)
-    const double lead = energy(LeaderTone, edge, -28, -2), br = energy(Break, edge, 2, kVisBitMs - 2);
-    if (lead < kEdgeToneOver * energy(Break, edge, -28, -2) || br < kEdgeToneOver * energy(LeaderTone, edge, 2, kVisBitMs - 2))
-        return std::nullopt;
-    if (over(br, std::max(energy(One, edge, 2, kVisBitMs - 2), energy(Zero, edge, 2, kVisBitMs - 2))) < kEdgeToneOver)
-        return std::nullopt;
-    uint32_t code = 0, unknown = 0;
-    std::vector<double> ratio(16, 0.0);
-    auto readBits = [&](int first, int count) {
-        int least = -1;
-        for (int i = first; i < first + count; ++i) {
-            const auto [a, b] = tone(i + 1);
-            const double one = energy(One, edge, a, b), zero = energy(Zero, edge, a, b);
-            ratio[size_t(i)] = one > zero ? over(one, zero) : over(zero, one);
-            if (one > zero) code |= 1u << i;
-            if (ratio[size_t(i)] < kToneOver) unknown |= 1u << i;
-            if (least < 0 || ratio[size_t(i)] < ratio[size_t(least)]) least = i;
-        }
-        return least;
-    };
-    const int least = readBits(0, 8);
-    int bits = 8;
-    auto valid = [&] {
-        for (uint32_t v : codesOf(code, unknown))
-            if (visMode(v, bits) >= 0) return true;
-        return false;
-    };
-    // (the parity finds one bit wrong: the least sure one is taken as unknown)
-    if (!unknown && !valid()) unknown = 1u << least;
-    const auto low = codesOf(code, unknown);
-    if (std::any_of(low.begin(), low.end(), [](uint32_t v) { return (v & 0xFF) == kExtendedVisLow; })) {
-        readBits(8, 8);
-        bits = 16;
-    }
-    if (std::popcount(unknown) > 1) return std::nullopt;
-    {
-        const auto [a, b] = tone(bits + 1);
-        if (over(energy(Break, edge, a, b), std::max(energy(One, edge, a, b), energy(Zero, edge, a, b))) < kEdgeToneOver)
-            return std::nullopt;
-    }
-    if (won < kCodeOver * lost) return std::nullopt;
     VisEvent e;
-    for (uint32_t v : codesOf(code, unknown)) {
-        const int mode = visMode(v, bits);
-        if (mode >= 0 && std::find(e.modes.begin(), e.modes.end(), mode) == e.modes.end()) e.modes.push_back(mode);
-    }
+    int bits = 8;
+    e.modes = h.modesAt(edge, bits);
     if (e.modes.empty()) return std::nullopt;
     const int mode = e.mode = e.modes[0];
     e.weak = e.doubtful = true;
