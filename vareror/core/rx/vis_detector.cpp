@@ -57,8 +57,8 @@ constexpr double kToneOver = 3, kEdgeToneOver = 2, kCodeOver = 8;
 // ms: the start bit's edge is looked for this far before the candidate, where a header the tone
 // checks could read has had every candidate they would take it at.
 constexpr double kToneEdgeFromMs = 45, kToneEdgeToMs = 16;
-// ms either side of where the step puts it that a weak header's start bit is placed by its tones (the step
-// was found up to 16 ms off at -6 dB; less than a bit, so the tones cannot be read a bit aside).
+// ms either side of where the step puts it that a weak header's start bit is placed by its tones (the
+// step was found up to 16 ms off at -6 dB; less than a bit, so the tones cannot be read a bit aside).
 constexpr double kTonePlaceMs = 20;
 
 // The mode an 8- or 16-bit VIS code names; -1 none.
@@ -377,8 +377,8 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
     // (a weak leader is a tone in noise, some -4 to -8 dB: one that reads far under is not)
     if (weak && e.snrDb < kWeakLeastSnrDb) return std::nullopt;
     // Below 0 dB the step into the start bit, read on 6 ms either side of it, lands up to some
-    // 6 ms off (the picture then drawn that far aside), now and then further; the whole header's tones, each in its
-    // matched filter, place it within a millisecond or so.
+    // 6 ms off (the picture then drawn that far aside), now and then further; the whole header's
+    // tones, each in its matched filter, place it within a millisecond or so.
     if (weak || e.snrDb < 0) {
         const int64_t at = int64_t(std::llround(edge)), lo = at - ms(kTonePlaceMs), hi = at + ms(kTonePlaceMs);
         const HeaderTones h(t, s, rate_, leaderHz, lo, hi);
