@@ -52,12 +52,14 @@ int confirmPeriods(const ModeInfo &m) { return std::clamp(int(kConfirmMs / m.per
 // Below 0 dB, the mean score those syncs found by their tone must reach (a found one reads 1 and more,
 // noise's best in a window under 0.5) (weak table).
 constexpr double kWeakConfirmScore = 1.0;
-// A weak header (VisEvent::weak) holds once its line train, over kWeakConfirmMs (4 to 24 periods),
+// A weak header (VisEvent::weak) holds once its line train, over kWeakConfirmMs (8 to 24 periods),
 // scores 1 + kWeakTrainSigmas / sqrt(periods) in SyncTracker::foldedToneScore, within
-// kWeakConfirmWindowMs of where the header puts it: noise alone's best reads some 3.5 / sqrt(periods)
-// over 1, a train at -6 dB some 3 (Martin's 4.9 ms pulses) to 10 (PD's 20 ms) (weak table).
-constexpr double kWeakConfirmMs = 4000, kWeakTrainSigmas = 4.5, kWeakConfirmWindowMs = 10;
-int weakConfirmPeriods(const ModeInfo &m) { return std::clamp(int(std::ceil(kWeakConfirmMs / m.periodMs)), 4, 24); }
+// kWeakConfirmWindowMs of where the header puts it. Over 4 s (4.5 deviations asked) Martin's 4.9 ms pulses at -6 dB read 2.3 to
+// 3.8 where noise alone read up to 3.2 (PD90, 6 periods): one in eight such headers was lost, and a
+// header followed by noise now and then took it for its train. Over twice the periods the pulses read
+// 2.6 and more, noise at most 2.7 (PD90; 1 + 5.8 / sqrt(periods)) over 200 draws (weak table).
+constexpr double kWeakConfirmMs = 8000, kWeakTrainSigmas = 6, kWeakConfirmWindowMs = 10;
+int weakConfirmPeriods(const ModeInfo &m) { return std::clamp(int(std::ceil(kWeakConfirmMs / m.periodMs)), 8, 24); }
 // A forced picture's periods whose pulse reads under this (against noise's share: noise reads about 1, a
 // pulse at -6 dB 3 and more) before its train are not yet its (weak table).
 constexpr double kToneStartRatio = 2;

@@ -60,6 +60,19 @@ constexpr double kWeakLeastSnrDb = -12;
 // The same for the leader's thirds and the start bit, and the least any later tone of a weak header needs.
 constexpr double kThirdCoherence = 0.3, kWeakThirdCoherence = 0.18;
 constexpr double kStartCoherence = 0.25, kWeakStartCoherence = 0.12, kWeakToneCoherence = 0.1;
+// Read by its tones' matched filters (a 26 ms tone at -6 dB stands some 13 dB over the noise in its
+// filter, where the decision band's frequency over it swings tens of Hz): each tone's energy against
+// the energy of the tone it is not. A data bit under kToneOver is unknown (one may be, and one that
+// the parity then finds wrong becomes so); the start and stop bits need kEdgeToneOver, the whole
+// code's energy against what the other filters read kCodeOver (noise alone reads about 3, a header at
+// -6 dB some 20) (weak table, false pictures).
+constexpr double kToneOver = 3, kEdgeToneOver = 2, kCodeOver = 8;
+// ms: the start bit's edge is looked for this far before the candidate, where a header the tone
+// checks could read has had every candidate they would take it at.
+constexpr double kToneEdgeFromMs = 45, kToneEdgeToMs = 16;
+// ms either side of where the step puts it that a weak header's start bit is placed by its tones (the
+// step was found up to 16 ms off at -6 dB; less than a bit, so the tones cannot be read a bit aside).
+constexpr double kTonePlaceMs = 20;
 
 // The mode an 8- or 16-bit VIS code names; -1 none.
 int visMode(uint32_t code, int bits)
@@ -86,6 +99,123 @@ std::vector<uint32_t> codesOf(uint32_t code, uint32_t unknown)
             for (size_t k = 0, n = v.size(); k < n; ++k) v.push_back(v[k] | (1u << i));
     return v;
 }
+
+// The matched filters of a wide header's tones (at the leader's, the break's and the two bits'
+// frequencies, moved by the leader's mistuning) over the stretch that a header whose start bit
+// begins between samples lo and hi takes: running sums of the decision band turned by each
+// tone, the samples the tone meter took out as crashes left out.
+class HeaderTones {
+public:
+    enum { Leader = 0, Break, One, Zero, Count };
+    HeaderTones(const ToneMeter &t, const SignalView &s, const WorkingRate &rate, double leaderHz, int64_t lo, int64_t hi)
+        : rate_(rate), lo_(lo), hi_(hi), from_(lo - rate.samples(kVisBitMs + 10))
+    {
+        const int64_t to = hi + rate.samples(kVisBitMs * 19);
+        if (!s.has(from_, to) || !t.has(from_, to)) return;
+        const size_t n = size_t(to - from_);
+        const double off = leaderHz - kLeaderHz;
+        const double hz[Count] = {kLeaderHz + off, kBreakHz + off, kVisOneHz + off, kVisZeroHz + off};
+        for (int k = 0; k < Count; ++k) {
+            std::vector<cdouble> &v = sums_[k];
+            v.resize(n + 1);
+            const cdouble step = std::polar(1.0, -2 * std::numbers::pi * hz[k] / rate.hz);
+            cdouble rot = 1, acc = 0;
+            for (size_t i = 0; i < n; ++i) {
+                const int64_t at = from_ + int64_t(i);
+                if (!t.erased(at)) acc += cdouble(s.znAt(at)) * rot;
+                rot *= step;
+                if ((i & 255) == 255) rot /= std::abs(rot);
+                v[i + 1] = acc;
+            }
+        }
+    }
+    bool ok() const { return !sums_[0].empty(); }
+    // tone k's energy over [a, b) ms from sample e
+    double energy(int k, int64_t e, double a, double b) const
+    {
+        return std::norm(sums_[k][size_t(e + rate_.samples(b) - from_)] - sums_[k][size_t(e + rate_.samples(a) - from_)]);
+    }
+    // The start bit's edge in [lo, hi] where the leader's last bit-length, the start bit and the
+    // first byte's tones (each bit at whichever of its two tones reads more) read most: each
+    // whole tone in its filter, the sum peaks where they all line up.
+    int64_t bestEdge() const
+    {
+        int64_t edge = lo_;
+        double best = -1;
+        for (int64_t e = lo_; e <= hi_; ++e) {
+            double v = energy(Leader, e, -kVisBitMs, 0) + energy(Break, e, 0, kVisBitMs);
+            for (int i = 1; i <= 8; ++i)
+                v += std::max(energy(One, e, kVisBitMs * i, kVisBitMs * (i + 1)), energy(Zero, e, kVisBitMs * i, kVisBitMs * (i + 1)));
+            if (v > best) best = v, edge = e;
+        }
+        return edge;
+    }
+
+    // The modes the code read from a start bit at e names (none: these are not a header's tones),
+    // and its bits: the leader's end and the start bit each at its tone and not the other's, each
+    // data bit at whichever of its two tones reads more (one that reads under kToneOver, or the
+    // least sure one where the parity fails, unknown), the stop bit, and the whole code well over
+    // what the other filters read.
+    std::vector<int> modesAt(int64_t e, int &bits) const
+    {
+        auto tone = [&](int i) { return std::pair{kVisBitMs * i, kVisBitMs * (i + 1)}; };
+        double won = 0, lost = 0;
+        auto over = [&](double a, double b) { won += a, lost += b; return a / std::max(b, 1e-30); };
+        // (the leader's end and the start bit: each its tone, and not the other's)
+        const double lead = energy(Leader, e, -28, -2), br = energy(Break, e, 2, kVisBitMs - 2);
+        if (lead < kEdgeToneOver * energy(Break, e, -28, -2) || br < kEdgeToneOver * energy(Leader, e, 2, kVisBitMs - 2))
+            return {};
+        if (over(br, std::max(energy(One, e, 2, kVisBitMs - 2), energy(Zero, e, 2, kVisBitMs - 2))) < kEdgeToneOver)
+            return {};
+        uint32_t code = 0, unknown = 0;
+        std::vector<double> ratio(16, 0.0);
+        auto readBits = [&](int first, int count) {
+            int least = -1;
+            for (int i = first; i < first + count; ++i) {
+                const auto [a, b] = tone(i + 1);
+                const double one = energy(One, e, a, b), zero = energy(Zero, e, a, b);
+                ratio[size_t(i)] = one > zero ? over(one, zero) : over(zero, one);
+                if (one > zero) code |= 1u << i;
+                if (ratio[size_t(i)] < kToneOver) unknown |= 1u << i;
+                if (least < 0 || ratio[size_t(i)] < ratio[size_t(least)]) least = i;
+            }
+            return least;
+        };
+        const int least = readBits(0, 8);
+        bits = 8;
+        auto valid = [&] {
+            for (uint32_t v : codesOf(code, unknown))
+                if (visMode(v, bits) >= 0) return true;
+            return false;
+        };
+        // (the parity finds one bit wrong: the least sure one is taken as unknown)
+        if (!unknown && !valid()) unknown = 1u << least;
+        const auto low = codesOf(code, unknown);
+        if (std::any_of(low.begin(), low.end(), [](uint32_t v) { return (v & 0xFF) == kExtendedVisLow; })) {
+            readBits(8, 8);
+            bits = 16;
+        }
+        if (std::popcount(unknown) > 1) return {};
+        {
+            const auto [a, b] = tone(bits + 1);
+            if (over(energy(Break, e, a, b), std::max(energy(One, e, a, b), energy(Zero, e, a, b))) < kEdgeToneOver)
+                return {};
+        }
+        if (won < kCodeOver * lost) return {};
+        std::vector<int> modes;
+        for (uint32_t v : codesOf(code, unknown)) {
+            const int mode = visMode(v, bits);
+            if (mode >= 0 && std::find(modes.begin(), modes.end(), mode) == modes.end()) modes.push_back(mode);
+        }
+        return modes;
+    }
+
+private:
+    WorkingRate rate_;
+    int64_t lo_, hi_, from_;
+    std::vector<cdouble> sums_[Count];
+};
+
 } // namespace
 
 std::optional<VisEvent> VisDetector::scan(const ToneMeter &t, const SignalView &s, bool duringPicture)
@@ -108,6 +238,18 @@ std::optional<VisEvent> VisDetector::scan(const ToneMeter &t, const SignalView &
         // measured once (with the whole header's stretch in reach, as `need` ensures).
         const int64_t leaderFrom = c - ms(290), leaderTo = c - ms(10);
         if (!t.has(leaderFrom - 2, c + ms(660))) continue;
+        if (!duringPicture && c >= toneReadUntil_) {
+            // (every so often: each reading looks over kToneEdgeFromMs - kToneEdgeToMs of edges)
+            toneReadUntil_ = c + ms(kToneEdgeFromMs - kToneEdgeToMs - 5);
+            Leader l;
+            l.from = c - ms(kToneEdgeToMs + 300);
+            l.to = c - ms(kToneEdgeFromMs);
+            if (t.has(l.from - ms(kToneEdgeFromMs), l.to) && t.coherentAtLeast(l.from, l.to, kWeakLeaderCoherence)) {
+                l.hz = t.freqNear(l.from, l.to, kLeaderHz);
+                if (std::fabs(l.hz - kLeaderHz) <= 200)
+                    if (auto e = readByTones(t, s, c, l)) return e;
+            }
+        }
         if (!t.coherentAtLeast(leaderFrom, leaderTo, duringPicture ? kLeaderCoherence : kWeakLeaderCoherence)) continue;
         // A wide header's start bit, and a narrow one's marker, surely not where the leader
         // puts them (ToneMeter::surelyApart: all but a few percent of the candidates in a
@@ -232,7 +374,7 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
         if (mode >= 0 && std::find(e.modes.begin(), e.modes.end(), mode) == e.modes.end()) e.modes.push_back(mode);
     }
     if (e.modes.empty()) return std::nullopt;
-    const int mode = e.mode = e.modes[0];
+    int mode = e.mode = e.modes[0];
     // (read weak only where no candidate up to the step would pass the clean leader's check:
     // a header that is clean at a later candidate is read there, as a clean one)
     if (weak)
@@ -247,11 +389,69 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
     e.snrDb = leaderSnrDb(t, s, leaders, leaderHz, clicked);
     // (a weak leader is a tone in noise, some -4 to -8 dB: one that reads far under is not)
     if (weak && e.snrDb < kWeakLeastSnrDb) return std::nullopt;
+    // Below 0 dB the step into the start bit, read on 6 ms either side of it, lands up to some
+    // 6 ms off (the picture then drawn that far aside), now and then further; the whole header's
+    // tones, each in its matched filter, place it within a millisecond or so.
+    if (weak || e.snrDb < 0) {
+        const int64_t at = int64_t(std::llround(edge)), lo = at - ms(kTonePlaceMs), hi = at + ms(kTonePlaceMs);
+        const HeaderTones h(t, s, rate_, leaderHz, lo, hi);
+        if (h.ok()) {
+            const int64_t placed = h.bestEdge();
+            if (placed > lo && placed < hi) {
+                edge = double(placed);
+                // A weak header's code read by its tones there comes first (its bits' frequencies,
+                // over 24 ms each, swing so far at -6 dB that one is now and then read wrong, and
+                // another mode's train was looked for).
+                int toneBits = 8;
+                std::vector<int> modes = weak ? h.modesAt(placed, toneBits) : std::vector<int>{};
+                if (!modes.empty()) {
+                    for (int m : e.modes)
+                        if (std::find(modes.begin(), modes.end(), m) == modes.end()) modes.push_back(m);
+                    e.modes = modes;
+                    mode = e.mode = e.modes[0];
+                    bits = toneBits;
+                }
+            }
+        }
+    }
     // edge: the start of the start bit, 610 ms into the header
     const double startBitMs = 2 * kVisLeaderMs + kVisBreakMs;
     e.headerStart = edge - startBitMs * rate_.perMs;
     e.headerEnd = edge + (kVisBitMs * (bits + 2)) * rate_.perMs;
     e.firstSync = edge + (modeInfo(mode).syncStartMs(0) - startBitMs) * rate_.perMs;
+    next_ = int64_t(e.headerEnd) + ms(100);
+    return e;
+}
+
+std::optional<VisEvent> VisDetector::readByTones(const ToneMeter &t, const SignalView &s, int64_t c, const Leader &leader)
+{
+    const int64_t lo = c - ms(kToneEdgeFromMs), hi = c - ms(kToneEdgeToMs);
+    const HeaderTones h(t, s, rate_, leader.hz, lo, hi);
+    if (!h.ok()) return std::nullopt;
+    const int64_t edge = h.bestEdge();
+    // (at either end of the range: the edge is another candidate's)
+    if (edge <= lo + 1 || edge >= hi - 1) return std::nullopt;
+    // the leader again, at the edge found
+    if (!t.coherentAtLeast(edge - ms(290), edge - ms(10), kWeakLeaderCoherence)) return std::nullopt;
+    VisEvent e;
+    int bits = 8;
+    e.modes = h.modesAt(edge, bits);
+    if (e.modes.empty()) return std::nullopt;
+    const int mode = e.mode = e.modes[0];
+    e.weak = e.doubtful = true;
+    const std::initializer_list<Stretch> leaders = {{edge - ms(290), edge - ms(10)}, {edge - ms(600), edge - ms(320)}};
+    const std::vector<Stretch> clicked = clicks(s, leaders, leader.hz);
+    Leader atEdge = leader;
+    atEdge.from = edge - ms(290);
+    atEdge.to = edge - ms(10);
+    atEdge.hz = t.freqNear(atEdge.from, atEdge.to, leader.hz);
+    e.leaderHz = leaderHzBeside(t, atEdge, clicked);
+    e.snrDb = leaderSnrDb(t, s, leaders, atEdge.hz, clicked);
+    if (e.snrDb < kWeakLeastSnrDb) return std::nullopt;
+    const double startBitMs = 2 * kVisLeaderMs + kVisBreakMs;
+    e.headerStart = double(edge) - startBitMs * rate_.perMs;
+    e.headerEnd = double(edge) + (kVisBitMs * (bits + 2)) * rate_.perMs;
+    e.firstSync = double(edge) + (modeInfo(mode).syncStartMs(0) - startBitMs) * rate_.perMs;
     next_ = int64_t(e.headerEnd) + ms(100);
     return e;
 }

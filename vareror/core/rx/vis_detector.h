@@ -26,7 +26,8 @@ struct VisEvent {
     // line syncs is found where it puts them.
     bool doubtful = false;
     // Read below where a header is taken on its own (its leader under ToneMeter coherence 0.4,
-    // some -4 dB): doubtful too, held until its line train is found over several periods.
+    // some -4 dB), or read only by its tones' matched filters: doubtful too, held until its line
+    // train is found over several periods.
     bool weak = false;
     std::vector<int> modes;
 };
@@ -50,6 +51,12 @@ private:
     // During a picture a wide header is taken whole: before the start bit at c, the first leader
     // and the break (as clean as cohMin) as well.
     bool firstLeaderBefore(const ToneMeter &t, int64_t c, double leaderHz, double breakHz, double cohMin) const;
+    // Outside a picture, a wide header the checks above turned down at every candidate that could
+    // take it (its start bit kToneEdgeToMs to kToneEdgeFromMs before c) is read again by its
+    // tones' matched filters: each 30 ms tone's energy at its own frequency against the other's,
+    // over the whole tone, and its timing from the whole header at once. What such a reading
+    // finds is held as a weak header (confirmed by its line train).
+    std::optional<VisEvent> readByTones(const ToneMeter &t, const SignalView &s, int64_t c, const Leader &leader);
     std::optional<VisEvent> tryNarrow(const ToneMeter &t, const SignalView &s, int64_t c, const Leader &leader);
     // The leader's SNR, measured on the first of these stretches of it, or where no crash was
     // left out of them.
@@ -71,6 +78,7 @@ private:
 
     WorkingRate rate_;
     int64_t next_ = 0;       // the next candidate position
+    int64_t toneReadUntil_ = 0; // candidates before this were read by their tones already
     // The quick turn-down of a start bit or a narrow header's marker whose tone is surely not
     // where the leader's puts it (ToneMeter::surelyApart, before the frequency is measured):
     // the turns that take the leader's products to the start bit's tone and to the marker's,

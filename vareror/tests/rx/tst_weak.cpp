@@ -21,6 +21,7 @@ private slots:
     void picturesBelowZeroDb();
     void doubtfulWeakHeaders();
     void weakestHeadersAndHiddenSyncs();
+    void weakHeadersFoundAndPlaced();
 };
 
 void WeakTest::weakPicturesRunToTheirEnd()
@@ -349,8 +350,9 @@ void WeakTest::weakestHeadersAndHiddenSyncs()
     // Such a header followed by noise alone, or (at -7 dB, where the header only ever reads as
     // weak) by a steady tone at the sync's frequency, which reads as a pulse wherever it is
     // looked at, gives no picture (a header read as clean starts one, which ends with no line).
+    // (PD90 2049 and 2129: weak headers whose noise read as their line train over 4 s.)
     for (const auto &[mode, seed, tone] : {std::tuple{9, 821u, false}, std::tuple{3, 822u, false}, std::tuple{9, 823u, true},
-                                           std::tuple{15, 824u, true}}) {
+                                           std::tuple{15, 824u, true}, std::tuple{15, 2049u, false}, std::tuple{15, 2129u, false}}) {
         const ModeInfo &m = modeInfo(mode);
         const RgbImage src = loadPicture(pictures() + QString("testcard_%1x%2.png").arg(m.width).arg(m.height));
         auto a = fullRangeTransmission(mode, src, 11025, outsideSender(m));
@@ -363,6 +365,38 @@ void WeakTest::weakestHeadersAndHiddenSyncs()
         const int lines = r.ends > 0 ? r.pictures.front().lines : 0;
         QVERIFY2(lines == 0, qPrintable(QString("%1 header at -%2 dB, then %3: %4 lines").arg(m.name).arg(tone ? 7 : 6)
                                             .arg(tone ? "a steady sync tone" : "noise").arg(lines)));
+    }
+}
+
+void WeakTest::weakHeadersFoundAndPlaced()
+{
+    // At -6 dB a header's 30 ms tones, read by the decision band's frequency over each, swung
+    // far enough that a start bit or a data bit failed its check (a third of the headers were
+    // not found), and the start bit's edge, read on a step between 6 ms boxes, landed up to 6 ms
+    // off, and the picture with it. Another sender's photo at 22050 Hz, twelve noise draws per
+    // mode: the picture starts in its mode within 1.5 ms of where the clean signal starts it
+    // for at least nine of them (the old reading: 2 to 4).
+    const RgbImage photo = loadPicture(pictures() + "photo_640x496.png");
+    const double rate = 22050;
+    for (int mode : {9, 15}) {
+        const ModeInfo &m = modeInfo(mode);
+        auto clean = fullRangeTransmission(mode, scaled(photo, m.width, m.height), rate, outsideSender(m));
+        // (the header and the seconds its line train is confirmed over)
+        clean.resize(size_t((0.5 + m.headerMs() / 1000 + 14) * rate));
+        Receiver ref(rate);
+        QVERIFY(feed(ref, clean, 4096).starts == 1);
+        int placed = 0;
+        QString misses;
+        for (unsigned seed = 3000; seed < 3012; ++seed) {
+            auto a = clean;
+            addNoise(a, rate, -6, seed);
+            Receiver rx(rate);
+            const Run r = feed(rx, a, 4096);
+            const double offMs = 1000 * (rx.pictureStartSeconds() - ref.pictureStartSeconds());
+            if (r.starts == 1 && rx.mode() == mode && std::fabs(offMs) <= 1.5) ++placed;
+            else misses += r.starts ? QString(" %1: %2 ms").arg(seed).arg(offMs, 0, 'f', 1) : QString(" %1: none").arg(seed);
+        }
+        QVERIFY2(placed >= 9, qPrintable(QString("%1: %2 of 12 found and placed;%3").arg(m.name).arg(placed).arg(misses)));
     }
 }
 
