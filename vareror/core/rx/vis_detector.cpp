@@ -374,7 +374,7 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
         if (mode >= 0 && std::find(e.modes.begin(), e.modes.end(), mode) == e.modes.end()) e.modes.push_back(mode);
     }
     if (e.modes.empty()) return std::nullopt;
-    int mode = e.mode = e.modes[0];
+    e.mode = e.modes[0];
     // (read weak only where no candidate up to the step would pass the clean leader's check:
     // a header that is clean at a later candidate is read there, as a clean one)
     if (weak)
@@ -389,38 +389,42 @@ std::optional<VisEvent> VisDetector::tryWide(const ToneMeter &t, const SignalVie
     e.snrDb = leaderSnrDb(t, s, leaders, leaderHz, clicked);
     // (a weak leader is a tone in noise, some -4 to -8 dB: one that reads far under is not)
     if (weak && e.snrDb < kWeakLeastSnrDb) return std::nullopt;
-    // Below 0 dB the step into the start bit, read on 6 ms either side of it, lands up to some
-    // 6 ms off (the picture then drawn that far aside), now and then further; the whole header's
-    // tones, each in its matched filter, place it within a millisecond or so.
-    if (weak || e.snrDb < 0) {
-        const int64_t at = int64_t(std::llround(edge)), lo = at - ms(kTonePlaceMs), hi = at + ms(kTonePlaceMs);
-        const HeaderTones h(t, s, rate_, leaderHz, lo, hi);
-        if (h.ok()) {
-            const int64_t placed = h.bestEdge();
-            if (placed > lo && placed < hi) {
-                edge = double(placed);
-                // A weak header's code read by its tones there comes first (its bits' frequencies,
-                // over 24 ms each, swing so far at -6 dB that one is now and then read wrong, and
-                // another mode's train was looked for).
-                int toneBits = 8;
-                std::vector<int> modes = weak ? h.modesAt(placed, toneBits) : std::vector<int>{};
-                if (!modes.empty()) {
-                    for (int m : e.modes)
-                        if (std::find(modes.begin(), modes.end(), m) == modes.end()) modes.push_back(m);
-                    e.modes = modes;
-                    mode = e.mode = e.modes[0];
-                    bits = toneBits;
-                }
-            }
-        }
-    }
+    if (weak || e.snrDb < 0) placeByTones(t, s, leaderHz, weak, edge, e, bits);
     // edge: the start of the start bit, 610 ms into the header
     const double startBitMs = 2 * kVisLeaderMs + kVisBreakMs;
     e.headerStart = edge - startBitMs * rate_.perMs;
     e.headerEnd = edge + (kVisBitMs * (bits + 2)) * rate_.perMs;
-    e.firstSync = edge + (modeInfo(mode).syncStartMs(0) - startBitMs) * rate_.perMs;
+    e.firstSync = edge + (modeInfo(e.mode).syncStartMs(0) - startBitMs) * rate_.perMs;
     next_ = int64_t(e.headerEnd) + ms(100);
     return e;
+}
+
+void VisDetector::placeByTones(const ToneMeter &t, const SignalView &s, double leaderHz, bool weak, double &edge,
+                               VisEvent &e, int &bits) const
+{
+    // Below 0 dB the step into the start bit, read on 6 ms either side of it, lands up to some
+    // 6 ms off (the picture then drawn that far aside), now and then further; the whole header's
+    // tones, each in its matched filter, place it within a millisecond or so.
+    const int64_t at = int64_t(std::llround(edge)), lo = at - ms(kTonePlaceMs), hi = at + ms(kTonePlaceMs);
+    const HeaderTones h(t, s, rate_, leaderHz, lo, hi);
+    if (h.ok()) {
+        const int64_t placed = h.bestEdge();
+        if (placed > lo && placed < hi) {
+            edge = double(placed);
+            // A weak header's code read by its tones there comes first (its bits' frequencies,
+            // over 24 ms each, swing so far at -6 dB that one is now and then read wrong, and
+            // another mode's train was looked for).
+            int toneBits = 8;
+            std::vector<int> modes = weak ? h.modesAt(placed, toneBits) : std::vector<int>{};
+            if (!modes.empty()) {
+                for (int m : e.modes)
+                    if (std::find(modes.begin(), modes.end(), m) == modes.end()) modes.push_back(m);
+                e.modes = modes;
+                e.mode = e.modes[0];
+                bits = toneBits;
+            }
+        }
+    }
 }
 
 std::optional<VisEvent> VisDetector::readByTones(const ToneMeter &t, const SignalView &s, int64_t c, const Leader &leader)

@@ -66,6 +66,10 @@ private:
     // Where the start bit begins, found on the step into it from the leader, or on a step
     // beside it when a crash hides that one.
     double placeEdge(const ToneMeter &t, const SignalView &s, int64_t c0, double leaderHz, double breakHz) const;
+    // A weak or sub-0 dB header placed again by its tones' matched filters (edge), and a weak one's
+    // code read by them there put first among its modes (e.modes, e.mode, bits).
+    void placeByTones(const ToneMeter &t, const SignalView &s, double leaderHz, bool weak, double &edge, VisEvent &e,
+                      int &bits) const;
     double leaderSnrDb(const ToneMeter &t, const SignalView &s, std::initializer_list<Stretch> leaders, double leaderHz,
                        const std::vector<Stretch> &clicked) const;
     // Where a click too weak for the tone meter to take it out lies in the leaders: short
