@@ -74,7 +74,7 @@ private:
         int64_t since = 0;                          // the sample it was taken at
         double mu = 0;                              // the amplitude's step, by its age,
         double loopP = 0, loopI = 0, loopD = 0;     // and the loop's gains
-        int misses = 0;
+        int misses = 0;                             // analyses running its test failed
         double phaseMean = 0, loopFloor = 0;        // the loop's phase error, low-passed; its least width
         std::vector<double> hops;                   // its frequency at the window's last analyses
         double off = 0, offSquare = 0;              // the window's line less their mean, smoothed, and its square
@@ -112,6 +112,7 @@ private:
     void testSignal(int skip);
     void follow();
     void measureOffset(Carrier &c);
+    void steadyEnvelope(Carrier &c);
     void take(const std::vector<Candidate> &found);
     void lock(const Candidate &c, const Lost *was = nullptr);
     void settle(Carrier &c) const;
