@@ -38,10 +38,12 @@ constexpr double kDamage = 0.01, kFlatten = 0.5, kLeastRemainder = 0.05, kFmLike
 // mean power squared and kHeldDamage of its own: a photo's band-limited tones move the envelope
 // of their own, and the carrier taken out as it was measured changes that by chance (carriers).
 constexpr double kHeldDamage = 1;
-// ... and only where it fails kHeldMisses analyses running: the envelope's reading (see
-// steadyEnvelope()) holds it where the picture's tones pulled it before, and a single failing
-// window in noise let it go for seconds (carriers).
+// ... and only where it fails kHeldMisses analyses running, or once where the envelope's reading
+// (see steadyEnvelope()) finds less of it than is taken out, by kHeldGone of it or more (a carrier
+// that stopped): the envelope's reading holds it where the picture's tones pulled it before, and
+// a single failing window in noise let it go for seconds (carriers).
 constexpr int kHeldMisses = 2;
+constexpr double kHeldGone = 0.1;
 // A stretch whose two halves' power differs by more than kPowerStep (3 dB) is left out of the
 // damage test: a signal beginning there, or a static crash, moves the envelope of its own
 // (carriers, crashes).
@@ -601,11 +603,11 @@ void AutoNotch::follow()
         carriers_[k].taken[size_t(q)] = carriers_[k].taken[size_t(q + n_)] = std::complex<float>(now.a);
         testSignal(int(k));
         modelOf(carriers_[k]);
-        steadyEnvelope(carriers_[k]);
+        const cdouble rho = steadyEnvelope(carriers_[k]);
         if (carrierTest(now, true)) {
             carriers_[k].misses = 0;
             ++k;
-        } else if (++carriers_[k].misses < kHeldMisses) ++k;
+        } else if (++carriers_[k].misses < kHeldMisses && rho.real() > -kHeldGone) ++k;
         else {
             lost_.push_back({hz(c), count_, c.since, c.drift, c.loopFloor});
             carriers_.erase(carriers_.begin() + long(k));
@@ -618,7 +620,7 @@ void AutoNotch::follow()
 // carrier's error, the model m times rho. The envelope's power is then P - |m|^2 |rho|^2 +
 // 2 Re(v conj(rho)), v the residual on the model, linear in v: rho is the regression's slope. A
 // picture's own tone at the carrier's frequency moves v but not the envelope, and pulls nothing.
-void AutoNotch::steadyEnvelope(Carrier &c)
+cdouble AutoNotch::steadyEnvelope(Carrier &c)
 {
     const int len = n_ / 2 / kSegments;
     double n = 0, sr = 0, si = 0, srr = 0, sii = 0, sri = 0, sy = 0, syr = 0, syi = 0, mm = 0;
@@ -631,7 +633,7 @@ void AutoNotch::steadyEnvelope(Carrier &c)
         n += 1; sr += vr; si += vi; srr += vr * vr; sii += vi * vi; sri += vr * vi;
         sy += y; syr += y * vr; syi += y * vi; mm += mr * mr + mi * mi;
     }
-    if (n == 0 || mm <= 0) return;
+    if (n == 0 || mm <= 0) return 0;
     // (the regression on the centred sums)
     const double cr = srr - sr * sr / n, ci = sii - si * si / n, cri = sri - sr * si / n;
     const double yr = syr - sy * sr / n, yi = syi - sy * si / n;
@@ -639,7 +641,7 @@ void AutoNotch::steadyEnvelope(Carrier &c)
     const double lam = kEnvelopeRidge * n * M * P;
     const double a11 = 4 * cr + lam, a22 = 4 * ci + lam, a12 = 4 * cri;
     const double det = a11 * a22 - a12 * a12;
-    if (det <= 0) return;
+    if (det <= 0) return 0;
     const double b1 = 2 * yr, b2 = 2 * yi;
     const double rhoR = (a22 * b1 - a12 * b2) / det, rhoI = (a11 * b2 - a12 * b1) / det;
     cdouble rho(rhoR, rhoI);
@@ -647,6 +649,7 @@ void AutoNotch::steadyEnvelope(Carrier &c)
     const double g = std::min(1.0, kEnvelopeStrong * P / M);
     c.a *= 1.0 + g * kEnvelopeStep * rho;
     c.turn += g * kEnvelopeTurn * std::arg(1.0 + rho) / hop_;
+    return rho;
 }
 
 // How far the carrier's line in the window stands off the loop's frequency over the window.

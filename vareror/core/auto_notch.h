@@ -3,7 +3,10 @@
 // tuning whistle, a CW signal beside the picture) and takes each out by subtracting it, its
 // amplitude followed by an LMS canceller on a sine reference whose phase a loop holds on the
 // carrier. A canceller takes out only a fraction of a hertz about the carrier, where a notch wide
-// enough to hold a carrier would take the picture's tones with it.
+// enough to hold a carrier would take the picture's tones with it. The canceller's mean cannot
+// tell the carrier from a picture's own tone at its frequency; what is left once it is taken out
+// can: an FM signal's envelope is steady, and a carrier's error beats in it. Each analysis
+// corrects the carrier by that reading.
 //
 // What is a carrier: a line in the spectrum of the last kWindowSeconds whose removal leaves an
 // FM signal's steady envelope where it was beating with the carrier, and nowhere spoils it. An
@@ -112,7 +115,9 @@ private:
     void testSignal(int skip);
     void follow();
     void measureOffset(Carrier &c);
-    void steadyEnvelope(Carrier &c);
+    // corrects c by the window's envelope and returns the reading: the carrier's error as a share
+    // of what is taken out
+    std::complex<double> steadyEnvelope(Carrier &c);
     void take(const std::vector<Candidate> &found);
     void lock(const Candidate &c, const Lost *was = nullptr);
     void settle(Carrier &c) const;
