@@ -102,6 +102,10 @@ constexpr double kOffStep = 0.1, kSteadyOff = 0.5;
 // of old lost a wobble); one pass was too few (a carrier as strong as the picture, let go as the
 // header ended, was taken again half a hertz off, and Robot 36 lost 4 dB) (carriers).
 constexpr double kRememberSeconds = 30;
+// A line within kFollowHz of a carrier let go passes where its removal lowers the envelope's
+// variance to kLostFlatten of what it was: in noise 10 dB under a photo, a carrier let go took
+// 15 s to be found again at kFlatten, and the photo lost 1.2 dB to it (carriers).
+constexpr double kLostFlatten = 0.8;
 // Each analysis also reads a carrier's error off the picture's steady envelope (see
 // steadyEnvelope()) over the window's last kEnvelopeStretches stretches, and moves its amplitude
 // kEnvelopeStep of the way and its loop's turn by kEnvelopeTurn of the phase error over a hop; the
@@ -280,8 +284,11 @@ void AutoNotch::analyse()
     testSignal(-1);
     std::vector<Candidate> found = candidates();
     std::vector<Candidate> passed;
-    for (Candidate &c : found)
-        if (carrierTest(c)) passed.push_back(c);
+    for (Candidate &c : found) {
+        bool was = false;
+        for (const Lost &l : lost_) was = was || std::fabs(l.hz - c.hz) <= kFollowHz;
+        if (carrierTest(c, false, was)) passed.push_back(c);
+    }
     take(passed);
 }
 
@@ -450,7 +457,7 @@ void AutoNotch::turns(double w, int n)
 
 // Whether the candidate's removal takes out beats and does no harm (see the header), and what is
 // beside it.
-bool AutoNotch::carrierTest(Candidate &c, bool held)
+bool AutoNotch::carrierTest(Candidate &c, bool held, bool lost)
 {
     const int len = n_ / 2 / kSegments;
     // (the carrier's turn a sample of the analytic signal, taken every other sample and shifted)
@@ -505,7 +512,7 @@ bool AutoNotch::carrierTest(Candidate &c, bool held)
     // (a carrier being taken out is let go where it is gone or its removal does harm, not where the
     // picture's tone has come so near it that they beat too slowly for the stretches to show)
     if (held) return true;
-    if (e0_ < kQuiet * p2 * used ? !c.steady : e1 > kFlatten * e0_) return false;
+    if (e0_ < kQuiet * p2 * used ? !c.steady : e1 > (lost ? kLostFlatten : kFlatten) * e0_) return false;
     c.beside = rest >= kLeastRemainder * power && e1 < kFmLike * fm;
     return true;
 }

@@ -108,8 +108,9 @@ private:
     std::vector<Candidate> candidates();
     std::complex<double> lineAt(double hz);
     void turns(double w, int n);
-    // held: a carrier being taken out, tested on what the canceller took out (see modelOf())
-    bool carrierTest(Candidate &c, bool held = false);
+    // held: a carrier being taken out, tested on what the canceller took out (see modelOf());
+    // lost: a line where a carrier was let go
+    bool carrierTest(Candidate &c, bool held = false, bool lost = false);
     void modelOf(const Carrier &c);
     void measureStretches();
     void testSignal(int skip);
