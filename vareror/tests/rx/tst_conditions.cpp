@@ -1197,7 +1197,8 @@ void ConditionsTest::noFalseStarts()
 // levels and phases no figure was set on: another sender's photos, whose tones pass about 1750 Hz,
 // and our test card, whose stripes between black and white hold a steady component at 1900 Hz.
 // The canceller's mean took either for the carrier, went a quarter off and let the carrier go.
-// The picture whole within `floor` dB of the clean recording's (as it was: `was`).
+// And one under noise, where a carrier let go was found again only many seconds later. The
+// picture whole within `floor` dB of the recording's without the carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
     struct Case {
@@ -1206,11 +1207,12 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         double hz, dB, phase;
         int lms;
         double was, floor;
+        double snrDb = 0; // noise in 3 kHz (0: none), the same with and without the carrier
     };
     const Case cases[] = {
         {10, true, 1765, -10, 0.7, 2, -5.5, -2},  {7, true, 1730, -9, 2.3, 3, -3.4, -1.5},
         {16, true, 1740, -10, 1.2, 2, -1.8, -1},  {7, false, 1900, -10, 2.9, 2, -1.6, -0.8},
-        {15, false, 1900, -10, 1.2, 2, -7.3, -3},
+        {15, false, 1900, -10, 1.2, 2, -7.3, -3}, {6, true, 1725, -10, 1.0, 2, -1.6, -1, 9},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
@@ -1219,6 +1221,7 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         // (the photos sent by another sender, the card by ours)
         auto a = c.photo ? fullRangeTransmission(c.mode, pic, 11025, outsideSender(mi)) : transmission(c.mode, pic, 11025);
         a.insert(a.begin(), size_t(0.6 * 11025), 0.0f);
+        if (c.snrDb > 0) addNoise(a, 11025, c.snrDb, 17);
         auto decode = [&](const std::vector<float> &in, int lms) {
             Receiver rx(11025);
             rx.setLms(lms);
@@ -1236,9 +1239,10 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
             x += float(amplitude * std::cos(ph));
         }
         const double p = decode(a, c.lms);
-        const QString what = QString("%1 %2, %3 Hz %4 dB, LMS %5: %6 dB (clean %7; the notch as it was: %8 dB from it)")
+        const QString what = QString("%1 %2, %3 Hz %4 dB%9, LMS %5: %6 dB (without it %7; the notch as it was: %8 dB from it)")
                                  .arg(mi.name, c.photo ? "photo" : "card").arg(c.hz).arg(c.dB).arg(c.lms)
-                                 .arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1).arg(c.was, 0, 'f', 1);
+                                 .arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1).arg(c.was, 0, 'f', 1)
+                                 .arg(c.snrDb > 0 ? QString(", noise %1 dB").arg(c.snrDb) : QString());
         qInfo("%s", qPrintable(what));
         QVERIFY2(p >= clean + c.floor, qPrintable(what));
     }
