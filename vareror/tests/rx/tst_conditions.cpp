@@ -1197,8 +1197,9 @@ void ConditionsTest::noFalseStarts()
 // levels and phases no figure was set on: another sender's photos, whose tones pass about 1750 Hz,
 // and our test card, whose stripes between black and white hold a steady component at 1900 Hz.
 // The canceller's mean took either for the carrier, went a quarter off and let the carrier go.
-// And one under noise, where a carrier let go was found again only many seconds later. The
-// picture whole within `floor` dB of the recording's without the carrier (as it was: `was`).
+// One under noise, where a carrier let go was found again only many seconds later, and carriers
+// wobbling about a photo's tones (still well short). The picture whole within `floor` dB of the
+// recording's without the carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
     struct Case {
@@ -1207,12 +1208,14 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         double hz, dB, phase;
         int lms;
         double was, floor;
-        double snrDb = 0; // noise in 3 kHz (0: none), the same with and without the carrier
+        double snrDb = 0;    // noise in 3 kHz (0: none), the same with and without the carrier
+        double wobbleHz = 0; // the carrier's swing either way over 22 s
     };
     const Case cases[] = {
         {10, true, 1765, -10, 0.7, 2, -5.5, -2},  {7, true, 1730, -9, 2.3, 3, -3.4, -1.5},
         {16, true, 1740, -10, 1.2, 2, -1.8, -1},  {7, false, 1900, -10, 2.9, 2, -1.6, -0.8},
         {15, false, 1900, -10, 1.2, 2, -7.3, -3}, {6, true, 1725, -10, 1.0, 2, -1.6, -1, 9},
+        {7, true, 1760, -10, 0.3, 2, -12.0, -9.5, 0, 25}, {15, true, 1780, -10, 2.6, 2, -11.8, -10, 0, 30},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
@@ -1234,15 +1237,16 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         for (size_t i = size_t(1.2 * 11025); i < size_t(1.6 * 11025); ++i) power += double(a[i]) * a[i];
         const double amplitude = std::sqrt(2 * power / (0.4 * 11025)) * std::pow(10.0, c.dB / 20);
         double ph = c.phase;
-        for (float &x : a) {
-            ph += 2 * M_PI * c.hz / 11025;
-            x += float(amplitude * std::cos(ph));
+        for (size_t i = 0; i < a.size(); ++i) {
+            ph += 2 * M_PI * (c.hz + c.wobbleHz * std::sin(2 * M_PI * double(i) / 11025 / 22)) / 11025;
+            a[i] += float(amplitude * std::cos(ph));
         }
         const double p = decode(a, c.lms);
-        const QString what = QString("%1 %2, %3 Hz %4 dB%9, LMS %5: %6 dB (without it %7; the notch as it was: %8 dB from it)")
+        const QString what = QString("%1 %2, %3 Hz%10 %4 dB%9, LMS %5: %6 dB (without it %7; the notch as it was: %8 dB from it)")
                                  .arg(mi.name, c.photo ? "photo" : "card").arg(c.hz).arg(c.dB).arg(c.lms)
                                  .arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1).arg(c.was, 0, 'f', 1)
-                                 .arg(c.snrDb > 0 ? QString(", noise %1 dB").arg(c.snrDb) : QString());
+                                 .arg(c.snrDb > 0 ? QString(", noise %1 dB").arg(c.snrDb) : QString())
+                                 .arg(c.wobbleHz > 0 ? QString(" +-%1 Hz").arg(c.wobbleHz) : QString());
         qInfo("%s", qPrintable(what));
         QVERIFY2(p >= clean + c.floor, qPrintable(what));
     }
