@@ -38,6 +38,12 @@ constexpr double kDamage = 0.01, kFlatten = 0.5, kLeastRemainder = 0.05, kFmLike
 // mean power squared and kHeldDamage of its own: a photo's band-limited tones move the envelope
 // of their own, and the carrier taken out as it was measured changes that by chance (carriers).
 constexpr double kHeldDamage = 1;
+// ... and only where it fails kHeldMisses analyses running, or once where the envelope's reading
+// (see steadyEnvelope()) finds less of it than is taken out, by kHeldGone of it or more (a carrier
+// that stopped): the envelope's reading holds it where the picture's tones pulled it before, and
+// a single failing window in noise let it go for seconds (carriers).
+constexpr int kHeldMisses = 2;
+constexpr double kHeldGone = 0.1;
 // A stretch whose two halves' power differs by more than kPowerStep (3 dB) is left out of the
 // damage test: a signal beginning there, or a static crash, moves the envelope of its own
 // (carriers, crashes).
@@ -96,6 +102,25 @@ constexpr double kOffStep = 0.1, kSteadyOff = 0.5;
 // of old lost a wobble); one pass was too few (a carrier as strong as the picture, let go as the
 // header ended, was taken again half a hertz off, and Robot 36 lost 4 dB) (carriers).
 constexpr double kRememberSeconds = 30;
+// A line within kFollowHz of a carrier let go passes where its removal lowers the envelope's
+// variance to kLostFlatten of what it was: in noise 10 dB under a photo, a carrier let go took
+// 15 s to be found again at kFlatten, and the photo lost 1.2 dB to it (carriers).
+constexpr double kLostFlatten = 0.8;
+// Each analysis also reads a carrier's error off the picture's steady envelope (see
+// steadyEnvelope()) over the window's last kEnvelopeStretches stretches, and moves its amplitude
+// kEnvelopeStep of the way and its loop's turn by kEnvelopeTurn of the phase error over a hop; the
+// regression is held back by kEnvelopeRidge of the window's power (a picture's tone standing on
+// the carrier all through tells nothing), and no reading counts for more than kEnvelopeMost of the
+// carrier. The canceller's mean alone was pulled by a picture's own steady component at the
+// carrier's frequency (a test card's stripes about 1900 Hz, a photo's tones about 1750 Hz took it
+// a quarter off, and it was let go). A carrier with more than kEnvelopeStrong of the picture's
+// power is moved less, by that share of its power (its mean is pulled less, and carriers as
+// strong as the picture at 1300 and 2300 Hz lost 0.3-0.5 dB). Measured on Martin 1's card and
+// photo: larger steps, and the whole window, whose middle lags a wobbling carrier, overshoot
+// (carriers).
+constexpr int kEnvelopeStretches = 10;
+constexpr double kEnvelopeStep = 0.3, kEnvelopeTurn = 0.03, kEnvelopeRidge = 0.05, kEnvelopeMost = 0.5;
+constexpr double kEnvelopeStrong = 0.3;
 // Black and the leader's tone, where a picture's uniform stretch or a header stands longest on one
 // tone.
 constexpr double kPictureTonesHz[] = {1500, 1900};
@@ -259,8 +284,11 @@ void AutoNotch::analyse()
     testSignal(-1);
     std::vector<Candidate> found = candidates();
     std::vector<Candidate> passed;
-    for (Candidate &c : found)
-        if (carrierTest(c)) passed.push_back(c);
+    for (Candidate &c : found) {
+        bool was = false;
+        for (const Lost &l : lost_) was = was || std::fabs(l.hz - c.hz) <= kFollowHz;
+        if (carrierTest(c, false, was)) passed.push_back(c);
+    }
     take(passed);
 }
 
@@ -429,7 +457,7 @@ void AutoNotch::turns(double w, int n)
 
 // Whether the candidate's removal takes out beats and does no harm (see the header), and what is
 // beside it.
-bool AutoNotch::carrierTest(Candidate &c, bool held)
+bool AutoNotch::carrierTest(Candidate &c, bool held, bool lost)
 {
     const int len = n_ / 2 / kSegments;
     // (the carrier's turn a sample of the analytic signal, taken every other sample and shifted)
@@ -484,7 +512,7 @@ bool AutoNotch::carrierTest(Candidate &c, bool held)
     // (a carrier being taken out is let go where it is gone or its removal does harm, not where the
     // picture's tone has come so near it that they beat too slowly for the stretches to show)
     if (held) return true;
-    if (e0_ < kQuiet * p2 * used ? !c.steady : e1 > kFlatten * e0_) return false;
+    if (e0_ < kQuiet * p2 * used ? !c.steady : e1 > (lost ? kLostFlatten : kFlatten) * e0_) return false;
     c.beside = rest >= kLeastRemainder * power && e1 < kFmLike * fm;
     return true;
 }
@@ -582,12 +610,53 @@ void AutoNotch::follow()
         carriers_[k].taken[size_t(q)] = carriers_[k].taken[size_t(q + n_)] = std::complex<float>(now.a);
         testSignal(int(k));
         modelOf(carriers_[k]);
-        if (carrierTest(now, true)) ++k;
+        const cdouble rho = steadyEnvelope(carriers_[k]);
+        if (carrierTest(now, true)) {
+            carriers_[k].misses = 0;
+            ++k;
+        } else if (++carriers_[k].misses < kHeldMisses && rho.real() > -kHeldGone) ++k;
         else {
             lost_.push_back({hz(c), count_, c.since, c.drift, c.loopFloor});
             carriers_.erase(carriers_.begin() + long(k));
         }
     }
+}
+
+// A carrier's error as the picture's steady envelope reads it: over the window, with every carrier
+// taken out as it was, what is left is the picture's FM signal, its envelope steady, and the
+// carrier's error, the model m times rho. The envelope's power is then P - |m|^2 |rho|^2 +
+// 2 Re(v conj(rho)), v the residual on the model, linear in v: rho is the regression's slope. A
+// picture's own tone at the carrier's frequency moves v but not the envelope, and pulls nothing.
+cdouble AutoNotch::steadyEnvelope(Carrier &c)
+{
+    const int len = n_ / 2 / kSegments;
+    double n = 0, sr = 0, si = 0, srr = 0, sii = 0, sri = 0, sy = 0, syr = 0, syi = 0, mm = 0;
+    for (int i = (kSegments - 1 - kEnvelopeStretches) * len; i < (kSegments - 1) * len; ++i) {
+        const double mr = modelRe_[size_t(i)], mi = modelIm_[size_t(i)];
+        const double rr = testRe_[i] - mr, ri = testIm_[i] - mi;
+        const double y = rr * rr + ri * ri;
+        // v = r conj(m)
+        const double vr = rr * mr + ri * mi, vi = ri * mr - rr * mi;
+        n += 1; sr += vr; si += vi; srr += vr * vr; sii += vi * vi; sri += vr * vi;
+        sy += y; syr += y * vr; syi += y * vi; mm += mr * mr + mi * mi;
+    }
+    if (n == 0 || mm <= 0) return 0;
+    // (the regression on the centred sums)
+    const double cr = srr - sr * sr / n, ci = sii - si * si / n, cri = sri - sr * si / n;
+    const double yr = syr - sy * sr / n, yi = syi - sy * si / n;
+    const double P = sy / n, M = mm / n;
+    const double lam = kEnvelopeRidge * n * M * P;
+    const double a11 = 4 * cr + lam, a22 = 4 * ci + lam, a12 = 4 * cri;
+    const double det = a11 * a22 - a12 * a12;
+    if (det <= 0) return 0;
+    const double b1 = 2 * yr, b2 = 2 * yi;
+    const double rhoR = (a22 * b1 - a12 * b2) / det, rhoI = (a11 * b2 - a12 * b1) / det;
+    cdouble rho(rhoR, rhoI);
+    if (std::abs(rho) > kEnvelopeMost) rho *= kEnvelopeMost / std::abs(rho);
+    const double g = std::min(1.0, kEnvelopeStrong * P / M);
+    c.a *= 1.0 + g * kEnvelopeStep * rho;
+    c.turn += g * kEnvelopeTurn * std::arg(1.0 + rho) / hop_;
+    return rho;
 }
 
 // How far the carrier's line in the window stands off the loop's frequency over the window.

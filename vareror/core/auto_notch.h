@@ -3,7 +3,10 @@
 // tuning whistle, a CW signal beside the picture) and takes each out by subtracting it, its
 // amplitude followed by an LMS canceller on a sine reference whose phase a loop holds on the
 // carrier. A canceller takes out only a fraction of a hertz about the carrier, where a notch wide
-// enough to hold a carrier would take the picture's tones with it.
+// enough to hold a carrier would take the picture's tones with it. The canceller's mean cannot
+// tell the carrier from a picture's own tone at its frequency; what is left once it is taken out
+// can: an FM signal's envelope is steady, and a carrier's error beats in it. Each analysis
+// corrects the carrier by that reading.
 //
 // What is a carrier: a line in the spectrum of the last kWindowSeconds whose removal leaves an
 // FM signal's steady envelope where it was beating with the carrier, and nowhere spoils it. An
@@ -74,7 +77,7 @@ private:
         int64_t since = 0;                          // the sample it was taken at
         double mu = 0;                              // the amplitude's step, by its age,
         double loopP = 0, loopI = 0, loopD = 0;     // and the loop's gains
-        int misses = 0;
+        int misses = 0;                             // analyses running its test failed
         double phaseMean = 0, loopFloor = 0;        // the loop's phase error, low-passed; its least width
         std::vector<double> hops;                   // its frequency at the window's last analyses
         double off = 0, offSquare = 0;              // the window's line less their mean, smoothed, and its square
@@ -105,13 +108,17 @@ private:
     std::vector<Candidate> candidates();
     std::complex<double> lineAt(double hz);
     void turns(double w, int n);
-    // held: a carrier being taken out, tested on what the canceller took out (see modelOf())
-    bool carrierTest(Candidate &c, bool held = false);
+    // held: a carrier being taken out, tested on what the canceller took out (see modelOf());
+    // lost: a line where a carrier was let go
+    bool carrierTest(Candidate &c, bool held = false, bool lost = false);
     void modelOf(const Carrier &c);
     void measureStretches();
     void testSignal(int skip);
     void follow();
     void measureOffset(Carrier &c);
+    // corrects c by the window's envelope and returns the reading: the carrier's error as a share
+    // of what is taken out
+    std::complex<double> steadyEnvelope(Carrier &c);
     void take(const std::vector<Candidate> &found);
     void lock(const Candidate &c, const Lost *was = nullptr);
     void settle(Carrier &c) const;

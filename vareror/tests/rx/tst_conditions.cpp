@@ -40,6 +40,7 @@ private slots:
     void carriersAmongThePictureTones();
     void carriersThatMove();
     void carrierOnTheLeadersTone();
+    void carriersOnThePicturesOwnTones();
     void mainsHumCostsLittle();
     void overdrivenInputCostsLess();
     void noFalseStarts();
@@ -1205,6 +1206,65 @@ void ConditionsTest::noFalseStarts()
     }
     QCOMPARE(ev, 0u);
     QCOMPARE(rx.mode(), 6);
+}
+
+// Carriers about 10 dB under the signal on tones the picture itself holds, in modes and at
+// levels and phases no figure was set on: another sender's photos, whose tones pass about 1750 Hz,
+// and our test card, whose stripes between black and white hold a steady component at 1900 Hz.
+// The canceller's mean took either for the carrier, went a quarter off and let the carrier go.
+// One under noise, where a carrier let go was found again only many seconds later, and carriers
+// wobbling about a photo's tones (still well short). The picture whole within `floor` dB of the
+// recording's without the carrier (as it was: `was`).
+void ConditionsTest::carriersOnThePicturesOwnTones()
+{
+    struct Case {
+        int mode;
+        bool photo;
+        double hz, dB, phase;
+        int lms;
+        double was, floor;
+        double snrDb = 0;    // noise in 3 kHz (0: none), the same with and without the carrier
+        double wobbleHz = 0; // the carrier's swing either way over 22 s
+    };
+    const Case cases[] = {
+        {10, true, 1765, -10, 0.7, 2, -5.5, -2},  {7, true, 1730, -9, 2.3, 3, -3.4, -1.5},
+        {16, true, 1740, -10, 1.2, 2, -1.8, -1},  {7, false, 1900, -10, 2.9, 2, -1.6, -0.8},
+        {15, false, 1900, -10, 1.2, 2, -7.3, -3}, {6, true, 1725, -10, 1.0, 2, -1.6, -1, 9},
+        {7, true, 1760, -10, 0.3, 2, -12.0, -9.5, 0, 25}, {15, true, 1780, -10, 2.6, 2, -11.8, -10, 0, 30},
+    };
+    for (const Case &c : cases) {
+        const ModeInfo &mi = modeInfo(c.mode);
+        const RgbImage pic = scaled(loadPicture(pictures() + (c.photo ? "photo_640x496.png" : "testcard_640x496.png")),
+                                    mi.width, mi.height);
+        // (the photos sent by another sender, the card by ours)
+        auto a = c.photo ? fullRangeTransmission(c.mode, pic, 11025, outsideSender(mi)) : transmission(c.mode, pic, 11025);
+        a.insert(a.begin(), size_t(0.6 * 11025), 0.0f);
+        if (c.snrDb > 0) addNoise(a, 11025, c.snrDb, 17);
+        auto decode = [&](const std::vector<float> &in, int lms) {
+            Receiver rx(11025);
+            rx.setLms(lms);
+            const Run r = feed(rx, in);
+            const bool whole = r.pictures.size() == 1 && r.pictures[0].mode == c.mode && r.pictures[0].lines == mi.height;
+            return whole ? alignedPsnr(r.pictures[0].picture, pic) : 0.0;
+        };
+        const double clean = decode(a, 0);
+        double power = 0;
+        for (size_t i = size_t(1.2 * 11025); i < size_t(1.6 * 11025); ++i) power += double(a[i]) * a[i];
+        const double amplitude = std::sqrt(2 * power / (0.4 * 11025)) * std::pow(10.0, c.dB / 20);
+        double ph = c.phase;
+        for (size_t i = 0; i < a.size(); ++i) {
+            ph += 2 * M_PI * (c.hz + c.wobbleHz * std::sin(2 * M_PI * double(i) / 11025 / 22)) / 11025;
+            a[i] += float(amplitude * std::cos(ph));
+        }
+        const double p = decode(a, c.lms);
+        const QString what = QString("%1 %2, %3 Hz%10 %4 dB%9, LMS %5: %6 dB (without it %7; the notch as it was: %8 dB from it)")
+                                 .arg(mi.name, c.photo ? "photo" : "card").arg(c.hz).arg(c.dB).arg(c.lms)
+                                 .arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1).arg(c.was, 0, 'f', 1)
+                                 .arg(c.snrDb > 0 ? QString(", noise %1 dB").arg(c.snrDb) : QString())
+                                 .arg(c.wobbleHz > 0 ? QString(" +-%1 Hz").arg(c.wobbleHz) : QString());
+        qInfo("%s", qPrintable(what));
+        QVERIFY2(p >= clean + c.floor, qPrintable(what));
+    }
 }
 
 QTEST_MAIN(ConditionsTest)
