@@ -53,6 +53,13 @@ constexpr double kStopBitReachMs = 3;
 // too few), alone below 18 dB; the frequency track's edge, exact when clean, alone from 25 dB, where the
 // fit is moved by what the band smears into the porch; their mean weighed between (noise).
 constexpr double kFitPorchMs = 1.0, kFitSnrDb = 18, kTrackSnrDb = 25;
+// dB under which a pulse too short of porch for that fit has its end placed on the decision band's
+// frequency track instead of the picture band's. In noise the picture band's edge comes early, by
+// as much as a sample at 3 dB (its weak band leaves the sync's tone out), and by how much moves with
+// the noise: a Martin 1 card's finest gratings lost 1-2 dB on seeds whose syncs read a sample early.
+// The decision band passes both tones of the edge and less of the noise (noise: +0.5 dB from 3 to
+// 10 dB, level at 15).
+constexpr double kDecisionEdgeSnrDb = 12;
 // ms: the porch fit's second search looks 0.7 either side of the first, and its porch stretch stops
 // 0.3 (3 samples at 11025 Hz) short of the picture, which the clean fit otherwise takes in (modes, noise).
 constexpr double kPorchRefineMs = 0.7, kPorchMarginMs = 0.3;
@@ -187,8 +194,9 @@ bool SyncTracker::measure(const SignalView &s, double pred, double win, int accu
         const int64_t L = std::max<int64_t>(2, rate_.samples(std::min(1.5, 0.8 * m.syncMs)));
         const double end = pos + len;
         double pos3, bs3;
+        const bool onDecision = !m.narrow && snrDb_ < kDecisionEdgeSnrDb;
         const bool endFound =
-            search(false, int64_t(std::floor(end)) - r, int64_t(std::ceil(end)) + r, pos3, bs3, L, L, true) && bs3 >= 1.2;
+            search(onDecision, int64_t(std::floor(end)) - r, int64_t(std::ceil(end)) + r, pos3, bs3, L, L, true) && bs3 >= 1.2;
         double fittedEnd = 0;
         if (endFound && std::fabs(pos3 - end) < 0.5 * perMs)
             pos = (fitted ? fitShare * fitEnd + (1 - fitShare) * pos3 : pos3) - len;
