@@ -54,12 +54,13 @@ constexpr double kStopBitReachMs = 3;
 // fit is moved by what the band smears into the porch; their mean weighed between (noise).
 constexpr double kFitPorchMs = 1.0, kFitSnrDb = 18, kTrackSnrDb = 25;
 // dB under which a pulse too short of porch for that fit has its end placed on the decision band's
-// frequency track instead of the picture band's. In noise the picture band's edge comes early, by
-// as much as a sample at 3 dB (its weak band leaves the sync's tone out), and by how much moves with
-// the noise: a Martin 1 card's finest gratings lost 1-2 dB on seeds whose syncs read a sample early.
-// The decision band passes both tones of the edge and less of the noise (noise: +0.5 dB from 3 to
-// 10 dB, level at 15).
-constexpr double kDecisionEdgeSnrDb = 12;
+// frequency track instead of the picture band's: the picture band is then narrowed to the video
+// tones and leaves the sync's tone out, and its step into the porch reads most of a sample early
+// on a clean signal, more in noise, by an amount that moves with the noise (a Martin 1 card's finest
+// gratings lost 1-2 dB on the seeds whose syncs read early). The decision band passes both tones
+// of the step. (Above it the picture band's edge is kept: on two paths at 20 dB the decision
+// band's lost 0.4 dB on some echoes.)
+constexpr double kDecisionEdgeSnrDb = 4.5;
 // ms: the porch fit's second search looks 0.7 either side of the first, and its porch stretch stops
 // 0.3 (3 samples at 11025 Hz) short of the picture, which the clean fit otherwise takes in (modes, noise).
 constexpr double kPorchRefineMs = 0.7, kPorchMarginMs = 0.3;
