@@ -53,6 +53,14 @@ constexpr double kStopBitReachMs = 3;
 // too few), alone below 18 dB; the frequency track's edge, exact when clean, alone from 25 dB, where the
 // fit is moved by what the band smears into the porch; their mean weighed between (noise).
 constexpr double kFitPorchMs = 1.0, kFitSnrDb = 18, kTrackSnrDb = 25;
+// dB under which a pulse too short of porch for that fit has its end placed on the decision band's
+// frequency track instead of the picture band's: the picture band is then narrowed to the video
+// tones and leaves the sync's tone out, and its step into the porch reads most of a sample early
+// on a clean signal, more in noise, by an amount that moves with the noise (a Martin 1 card's finest
+// gratings lost 1-2 dB on the seeds whose syncs read early). The decision band passes both tones
+// of the step. (Above it the picture band's edge is kept: on two paths at 20 dB the decision
+// band's lost 0.4 dB on some echoes.)
+constexpr double kDecisionEdgeSnrDb = 4.5;
 // ms: the porch fit's second search looks 0.7 either side of the first, and its porch stretch stops
 // 0.3 (3 samples at 11025 Hz) short of the picture, which the clean fit otherwise takes in (modes, noise).
 constexpr double kPorchRefineMs = 0.7, kPorchMarginMs = 0.3;
@@ -187,8 +195,9 @@ bool SyncTracker::measure(const SignalView &s, double pred, double win, int accu
         const int64_t L = std::max<int64_t>(2, rate_.samples(std::min(1.5, 0.8 * m.syncMs)));
         const double end = pos + len;
         double pos3, bs3;
+        const bool onDecision = !m.narrow && snrDb_ < kDecisionEdgeSnrDb;
         const bool endFound =
-            search(false, int64_t(std::floor(end)) - r, int64_t(std::ceil(end)) + r, pos3, bs3, L, L, true) && bs3 >= 1.2;
+            search(onDecision, int64_t(std::floor(end)) - r, int64_t(std::ceil(end)) + r, pos3, bs3, L, L, true) && bs3 >= 1.2;
         double fittedEnd = 0;
         if (endFound && std::fabs(pos3 - end) < 0.5 * perMs)
             pos = (fitted ? fitShare * fitEnd + (1 - fitShare) * pos3 : pos3) - len;

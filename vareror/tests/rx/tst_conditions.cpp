@@ -474,6 +474,12 @@ void ConditionsTest::seedSpreadAt3Db()
     }
     const auto [plo, phi] = overSeeds(15, "photo_320x256.png", 3, 4, 81);
     QVERIFY2(plo > 23.5 && phi - plo < 1.0, qPrintable(QString("PD90: photo %1 to %2 dB").arg(plo).arg(phi)));
+    // Martin's porch is too short for the sync's end to be fitted on it, and its gratings of
+    // one and two pixels move with a tenth of a pixel: with that end placed on the picture
+    // band, whose weak band leaves the sync's tone out, the syncs read up to a sample early and
+    // this card came out at 19.5-20.7 dB over these seeds; placed on the decision band, 20.0-20.5.
+    const auto [mlo, mhi] = overSeeds(9, "testcard_320x256.png", 3, 6, 91);
+    QVERIFY2(mlo > 19.75 && mhi - mlo < 0.9, qPrintable(QString("Martin 1: card %1 to %2 dB").arg(mlo).arg(mhi)));
 }
 
 // In light noise a pixel is read as a clean one is, over part of its own time, where a move
