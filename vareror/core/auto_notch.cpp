@@ -52,6 +52,12 @@ constexpr double kPowerStep = 2;
 // take out: the tone is alone, and a carrier only where steady, leaving less than kSteadyRest of
 // its power in every stretch (carriers).
 constexpr double kQuiet = 0.005, kSteadyRest = 0.25;
+// In noise the rest is the noise's, and a tone alone is steady where it holds its phase and
+// amplitude in every stretch: what is left on its reference there, within kHeldPhase of its power
+// (a carrier 10 dB under a picture, in noise 10 dB under it, read 0.13 of its amplitude off in a
+// stretch). Taken at kLoneSeconds, it stood in the header, the leader's SNR was read low with it,
+// and a test card in noise lost 1.4-2.8 dB (carriers).
+constexpr double kHeldPhase = 0.25;
 // A carrier is there all through the window: no more than kMostAbsent stretches hold less than
 // kPresent of its power (a tone that began within the window is not fitted yet; a picture's tone
 // passing the carrier's in the opposite phase cancels it for a stretch or two) (carriers).
@@ -470,6 +476,9 @@ bool AutoNotch::carrierTest(Candidate &c, bool held, bool lost)
     const double mean = meanPower_, p2 = mean * mean;
     double e1 = 0, rest = 0, fm = 0, most = 0;
     int absent = 0;
+    // (whether the tone holds one phase and amplitude all through, read only where it may be
+    // taken for it: with no picture going)
+    bool phaseHeld = !held && !picture_;
     if (meanPower_ < kAlone * power) {
         for (int k = 1; k + 1 < kSegments; ++k) absent += stretches_[size_t(k)].power < kPresent * power;
         if (absent > kMostAbsent) return false;
@@ -488,6 +497,21 @@ bool AutoNotch::carrierTest(Candidate &c, bool held, bool lost)
                 sl += v;
                 ql += v * v;
             }
+        } else if (phaseHeld) {
+            // (and what is left on the carrier's reference: its amplitude's error in the stretch)
+            Lanes pr = {}, pi = {};
+            for (int j = 0; j < len; j += 4) {
+                const Lanes tr = lanes(turnRe_.data() + j), ti = lanes(turnIm_.data() + j);
+                const Lanes dr = lanes(zr + j) - (cr * tr - ci * ti), di = lanes(zi + j) - (cr * ti + ci * tr);
+                const Lanes v = dr * dr + di * di;
+                sl += v;
+                ql += v * v;
+                pr += dr * tr + di * ti;
+                pi += di * tr - dr * ti;
+            }
+            const double er = (double(pr[0]) + pr[1] + pr[2] + pr[3]) / len,
+                         ei = (double(pi[0]) + pi[1] + pi[2] + pi[3]) / len;
+            phaseHeld = er * er + ei * ei <= kHeldPhase * power;
         } else
             for (int j = 0; j < len; j += 4) {
                 const Lanes tr = lanes(turnRe_.data() + j), ti = lanes(turnIm_.data() + j);
@@ -509,6 +533,7 @@ bool AutoNotch::carrierTest(Candidate &c, bool held, bool lost)
     const int used = kSegments - 2;
     rest /= used;
     c.steady = most <= kSteadyRest * power;
+    c.held = phaseHeld;
     // (a carrier being taken out is let go where it is gone or its removal does harm, not where the
     // picture's tone has come so near it that they beat too slowly for the stretches to show)
     if (held) return true;
@@ -696,8 +721,14 @@ void AutoNotch::take(const std::vector<Candidate> &found)
                 t.hz = c.hz;
                 break;
             }
+        // (a tone that holds one phase all through the window, with no picture going, counts its
+        // passes from there: the passes while it began within the window held no phase)
+        if (!t.quick && c.held && !picture_) {
+            t.passes = 0;
+            t.quick = true;
+        }
         ++t.passes;
-        t.quick = t.quick && (c.beside || (c.steady && !picture_));
+        t.quick = t.quick && (c.beside || ((c.steady || c.held) && !picture_));
         // (a tone alone near black or the leader's tone may be a picture's stretch or a header;
         // one with an FM signal beside it all along, beating with it, is none)
         t.beside = t.beside && c.beside;

@@ -100,6 +100,7 @@ private:
         std::complex<double> a{0, 0}; // amplitude at the window's last sample
         bool beside = false;          // an FM signal beside it
         bool steady = false;          // alone, in one phase all through
+        bool held = false;            // in one phase and amplitude all through, whatever beside it
     };
 
     void analyse();

@@ -41,6 +41,7 @@ private slots:
     void carriersThatMove();
     void carrierOnTheLeadersTone();
     void carriersOnThePicturesOwnTones();
+    void carrierInNoiseBeforeTheHeader();
     void mainsHumCostsLittle();
     void overdrivenInputCostsLess();
     void noFalseStarts();
@@ -1270,6 +1271,57 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
                                  .arg(c.wobbleHz > 0 ? QString(" +-%1 Hz").arg(c.wobbleHz) : QString());
         qInfo("%s", qPrintable(what));
         QVERIFY2(p >= clean + c.floor, qPrintable(what));
+    }
+}
+
+// A steady carrier 10 dB under the signal, in noise 10 dB under it, from a second before the
+// header of recordings another sender made (their levels, seeds and frequencies no figure was set
+// on), the automatic notch on: the picture whole within `floor` dB of the same noise without the
+// carrier (the notch as it was: `was`, dB from it; it took the carrier only in the header, where
+// the leader's SNR was read with it).
+void ConditionsTest::carrierInNoiseBeforeTheHeader()
+{
+    struct Case {
+        const char *file, *picture;
+        int mode;
+        double hz, phase, was, floor;
+    };
+    const Case cases[] = {
+        {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1720, 0.4, -1.0, -0.6},
+        {"Robot36_testcard_11025_encB.flac", "testcard_320x240.png", 3, 1780, 2.0, -1.9, -1},
+        {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1735, 1.3, -0.7, -0.4},
+    };
+    for (const Case &c : cases) {
+        int rate = 0;
+        auto a = readWav((QStringLiteral(TEST_SIGNALS_DIR "/") + c.file).toStdString(), rate);
+        QVERIFY(!a.empty());
+        a.insert(a.begin(), size_t(rate), 0.0f);
+        a.resize(a.size() + size_t(rate), 0.0f);
+        const RgbImage src = loadPicture(pictures() + c.picture);
+        const int height = modeInfo(c.mode).exposedHeight;
+        auto decode = [&](const std::vector<float> &in) {
+            Receiver rx(rate);
+            rx.setLms(2);
+            const Run r = feed(rx, in);
+            const bool whole = r.pictures.size() == 1 && r.pictures[0].mode == c.mode && r.pictures[0].lines == height;
+            return whole ? alignedPsnr(r.pictures[0].picture, src) : 0.0;
+        };
+        double power = 0;
+        for (size_t i = size_t(1.1 * rate); i < size_t(1.5 * rate); ++i) power += double(a[i]) * a[i];
+        const double amplitude = std::sqrt(2 * power / (0.4 * rate)) * std::pow(10.0, -10.0 / 20);
+        addNoise(a, rate, 10, 29);
+        const double noisy = decode(a);
+        double ph = c.phase;
+        for (float &x : a) {
+            ph += 2 * M_PI * c.hz / rate;
+            x += float(amplitude * std::cos(ph));
+        }
+        const double p = decode(a);
+        const QString what = QString("%1, %2 Hz -10 dB in noise: %3 dB (noise alone %4; the notch as it was: %5 dB from it)")
+                                 .arg(modeInfo(c.mode).name).arg(c.hz).arg(p, 0, 'f', 1).arg(noisy, 0, 'f', 1)
+                                 .arg(c.was, 0, 'f', 1);
+        qInfo("%s", qPrintable(what));
+        QVERIFY2(p >= noisy + c.floor, qPrintable(what));
     }
 }
 
