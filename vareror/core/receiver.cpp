@@ -83,10 +83,9 @@ void RxMachine::advance()
     // until its start is found: the header is where it starts)
     const bool headerAtStart = headerMayStillCome();
     while (auto e = vis.scan(tones, kept.view(), active() && !awaitingFirstLine() && !headerAtStart)) {
-        // (there, what the outside rules read in the picture counts only as its own mode's header)
-        if (headerAtStart && (e->weak || e->doubtful) &&
-            std::find(e->modes.begin(), e->modes.end(), current.mode) == e->modes.end())
-            continue;
+        // (there, what the outside rules read in the picture counts only as its own mode's header,
+        // and only where it puts the first line elsewhere than the start found)
+        if (headerAtStart && !headerMovesStart(*e)) continue;
         if (e->doubtful) {
             heldVis = *e;
             // A weak one is held for seconds: the picture band is set for it meanwhile, so the

@@ -331,6 +331,16 @@ bool RxMachine::headerMayStillCome() const
            current.headerMode < 0 && double(kept.fAvail()) < current.foundStart + ms(kHeaderHeardMs);
 }
 
+bool RxMachine::headerMovesStart(const VisEvent &e) const
+{
+    // (a clean header is heard during a picture as well, and counts as it did there; a weak or
+    // doubtful one is heard only by the rules outside a picture)
+    if (!e.weak && !e.doubtful) return true;
+    if (std::find(e.modes.begin(), e.modes.end(), current.mode) == e.modes.end()) return false;
+    const double first = e.firstSync + (current.m->syncStartMs(0) - modeInfo(e.mode).syncStartMs(0)) * rate.perMs;
+    return std::fabs(first - sync.periodPos(0)) > ms(kFirstLineWindowMs);
+}
+
 void RxMachine::confirmHeld()
 {
     if (!heldVis) return;
