@@ -12,7 +12,7 @@
 //   noise and spread tables (the spread's: 3 dB); --card, --photo, --other: only these of the
 //   noise tables, our test card's, the photo's and another sender's card's (all when none is
 //   given); --noise-smoothing: every table with noise smoothing on; --save DIR: keep the first noisy decode of each case as a PNG there (the echoes'
-//   clean decodes too); --detail: the weak table's draws each on a line of their own.
+//   clean decodes too; the weak table's draws not whole and in place); --detail: the weak table's draws each on a line of their own.
 #include "encoder.h"
 #include "modes.h"
 #include "png_bytes.h"
@@ -2114,12 +2114,20 @@ void Bench::weakSignals()
                         const bool inPlace = p > 0 && dy == rdy && std::abs(dx - rdx) <= 2;
                         good += whole && inPlace ? 1 : 0;
                         low = std::min(low, p);
+                        if (!saveDir.empty() && !(whole && inPlace) && r.found)
+                            savePicture(r.pic, saveDir + "/weak_" + std::to_string(m) + (k == 0 ? "_card_" : "_photo_") +
+                                                   (forced ? "forced_" : "vis_") + std::to_string(int(-snr)) + "_" +
+                                                   std::to_string(seed) + ".png");
                         if (detail) {
                             char b[160];
-                            std::snprintf(b, sizeof b, "    %4.0f dB seed %u: %s lines %d/%d shift %d,%d (clean %d,%d) "
-                                          "start %+.1f ms slant %.0f ppm %.1f dB\n", snr, seed,
-                                          r.found ? modeInfo(r.mode).name : "none", r.lines, mi.height, dx, dy, rdx, rdy,
-                                          r.found ? 1000 * (r.start - ref.start) : 0.0, r.slant, p);
+                            // (a photo's rows differ little at this level: its colour, sent once a line pair,
+                            // may tip the shift by a row where the luminance alone does not)
+                            int lx = 0, ly = 0;
+                            if (p > 0) bestShift(greyOf(r.pic), greyOf(sent.picture), lx, ly);
+                            std::snprintf(b, sizeof b, "    %4.0f dB seed %u: %s lines %d/%d shift %d,%d (luminance %d,%d; "
+                                          "clean %d,%d) start %+.1f ms slant %.0f ppm %.1f dB\n", snr, seed,
+                                          r.found ? modeInfo(r.mode).name : "none", r.lines, mi.height, dx, dy, lx, ly, rdx,
+                                          rdy, r.found ? 1000 * (r.start - ref.start) : 0.0, r.slant, p);
                             lines += b;
                         }
                     }

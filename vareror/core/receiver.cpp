@@ -81,7 +81,11 @@ void RxMachine::advance()
 {
     // (a recording forced in a mode is read for its header as the band is outside a picture
     // until its start is found: the header is where it starts)
-    while (auto e = vis.scan(tones, kept.view(), active() && !awaitingFirstLine())) {
+    const bool headerAtStart = headerMayStillCome();
+    while (auto e = vis.scan(tones, kept.view(), active() && !awaitingFirstLine() && !headerAtStart)) {
+        // (there, what the outside rules read in the picture counts only as its own mode's header,
+        // and only where it puts the first line elsewhere than the start found)
+        if (headerAtStart && !headerMovesStart(*e)) continue;
         if (e->doubtful) {
             heldVis = *e;
             // A weak one is held for seconds: the picture band is set for it meanwhile, so the

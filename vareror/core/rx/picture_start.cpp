@@ -88,6 +88,10 @@ constexpr double kToneBinHz = 100;
 constexpr double kToneSteadyMs = 1;
 // a bin counting once it holds 1 % of the steady samples read.
 constexpr double kToneLeastShare = 0.01;
+// ms past a forced picture's start found on its syncs within which a header of its mode, whose
+// code that start may lie in, is read: a start taken in the first leader is some 610 ms before
+// the start bit, and the header is read some 710-760 ms after that (weak table).
+constexpr double kHeaderHeardMs = 1500;
 // A steady carrier in the picture band is read on the line syncs of the picture's first 3 s (Martin 1:
 // 6 periods, Robot 36: 20), over the middle of each pulse (its ends carry the band's reach of the tones
 // beside it); it is taken out from kCarrierLeastShare of the band's power up (-20 dB).
@@ -319,6 +323,22 @@ void RxMachine::onVis(const VisEvent &e)
         endPicture(e.headerStart);
     }
     startPicture(e.mode, e.firstSync, false, offset, e.headerEnd);
+}
+
+bool RxMachine::headerMayStillCome() const
+{
+    return active() && state == State::Picture && current.forced && current.atFirstLine && !current.ending &&
+           current.headerMode < 0 && double(kept.fAvail()) < current.foundStart + ms(kHeaderHeardMs);
+}
+
+bool RxMachine::headerMovesStart(const VisEvent &e) const
+{
+    // (a clean header is heard during a picture as well, and counts as it did there; a weak or
+    // doubtful one is heard only by the rules outside a picture)
+    if (!e.weak && !e.doubtful) return true;
+    if (std::find(e.modes.begin(), e.modes.end(), current.mode) == e.modes.end()) return false;
+    const double first = e.firstSync + (current.m->syncStartMs(0) - modeInfo(e.mode).syncStartMs(0)) * rate.perMs;
+    return std::fabs(first - sync.periodPos(0)) > ms(kFirstLineWindowMs);
 }
 
 void RxMachine::confirmHeld()

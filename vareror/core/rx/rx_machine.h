@@ -164,6 +164,15 @@ private:
     {
         return state == State::Header && current.forced && current.atFirstLine && !current.ending;
     }
+    // A forced picture whose start, found on its syncs, may lie inside a header of its mode:
+    // below 0 dB one of the code's sync-like bits can pass for the first line's sync, a period
+    // or a few before it. Until such a header has had time to be read (kHeaderHeardMs past that
+    // start), headers are looked for as outside a picture (a weak one is read only so); one of
+    // the picture's mode then starts it where its code ends. A weak or doubtful header read so
+    // counts only where it names the picture's mode and puts its first line elsewhere than the
+    // start found (headerMovesStart): else the picture runs on as it did.
+    bool headerMayStillCome() const;
+    bool headerMovesStart(const rx::VisEvent &e) const;
     bool slanting() const { return opts.autoSlant || current.straightened; }
     bool resyncing() const { return opts.autoResync || current.straightened; }
     int64_t ms(double v) const { return rate.samples(v); }

@@ -22,6 +22,7 @@ private slots:
     void doubtfulWeakHeaders();
     void weakestHeadersAndHiddenSyncs();
     void weakHeadersFoundAndPlaced();
+    void forcedStartsAtItsHeader();
 };
 
 void WeakTest::weakPicturesRunToTheirEnd()
@@ -398,6 +399,43 @@ void WeakTest::weakHeadersFoundAndPlaced()
         }
         QVERIFY2(placed >= 9, qPrintable(QString("%1: %2 of 12 found and placed;%3").arg(m.name).arg(placed).arg(misses)));
     }
+}
+
+void WeakTest::forcedStartsAtItsHeader()
+{
+    // A recording that holds its header, decoded with its mode forced (`--mode`: from its first
+    // line), at -5 and -6 dB: Robot 36's syncs, folded over the periods, took a sync-like bit
+    // of the header's code for the first line's sync (the picture a period or four early, a
+    // row or more low), and by the time the header had been read the forced picture ran, in
+    // which a weak header went unheard. Another sender's card and photo, sixteen noise draws
+    // each: the picture starts within 3 ms of where the clean signal starts it for at least 31
+    // of the 32 (the old reading: 30).
+    const ModeInfo &m = modeInfo(3);
+    int placed = 0;
+    QString misses;
+    for (bool photo : {false, true}) {
+        const RgbImage src = photo ? scaled(loadPicture(pictures() + "photo_640x496.png"), m.width, m.height)
+                                   : loadPicture(pictures() + QString("testcard_%1x%2.png").arg(m.width).arg(m.height));
+        // (the recording started a second before the sender's half second of silence)
+        auto clean = fullRangeTransmission(3, src, 11025, outsideSender(m));
+        clean.insert(clean.begin(), size_t(11025), 0.0f);
+        Receiver ref(11025);
+        QVERIFY(feed(ref, clean, 4096).starts == 1);
+        for (unsigned seed = 4100; seed < 4116; ++seed) {
+            auto a = clean;
+            addNoise(a, 11025, seed % 2 ? -6 : -5, seed);
+            Receiver rx(11025);
+            RxOptions o;
+            o.autoRestart = false;
+            rx.setOptions(o);
+            rx.startScan(3, Receiver::ForcedStart::FirstLine);
+            const Run r = feed(rx, a, 4096);
+            const double offMs = 1000 * (rx.pictureStartSeconds() - ref.pictureStartSeconds());
+            if (r.starts >= 1 && std::fabs(offMs) <= 3) ++placed;
+            else misses += QString(" %1 %2: %3 ms").arg(photo ? "photo" : "card").arg(seed).arg(offMs, 0, 'f', 1);
+        }
+    }
+    QVERIFY2(placed >= 31, qPrintable(QString("%1 of 32 placed;%2").arg(placed).arg(misses)));
 }
 
 QTEST_MAIN(WeakTest)
