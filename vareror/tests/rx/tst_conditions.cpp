@@ -72,6 +72,45 @@ static std::pair<double, double> overSeeds(int mode, const char *card, double sn
     return {lo, hi};
 }
 
+// Another sender's recording, with a second of silence before and after it: the receiver hears
+// the header from its start, and a carrier added from the first sample stands before it.
+static std::vector<float> senderRecording(const char *file, int &rate)
+{
+    auto a = readWav((QStringLiteral(TEST_SIGNALS_DIR "/") + file).toStdString(), rate);
+    if (a.empty()) return a;
+    a.insert(a.begin(), size_t(rate), 0.0f);
+    a.resize(a.size() + size_t(rate), 0.0f);
+    return a;
+}
+
+// The amplitude of a carrier `dB` under the leader of a senderRecording (read 0.1-0.5 s into it).
+static double underTheLeader(const std::vector<float> &a, int rate, double dB)
+{
+    double power = 0;
+    for (size_t i = size_t(1.1 * rate); i < size_t(1.5 * rate); ++i) power += double(a[i]) * a[i];
+    return std::sqrt(2 * power / (0.4 * rate)) * std::pow(10.0, dB / 20);
+}
+
+static void addCarrier(std::vector<float> &a, int rate, double hz, double phase, double amplitude)
+{
+    for (float &x : a) {
+        phase += 2 * M_PI * hz / rate;
+        x += float(amplitude * std::cos(phase));
+    }
+}
+
+// The aligned PSNR of the one whole picture in `mode` a receiver (LMS mode `lms`) decodes, 0
+// where it decodes anything else.
+static double wholePsnr(const std::vector<float> &in, int rate, int lms, int mode, const RgbImage &src)
+{
+    Receiver rx(rate);
+    if (lms) rx.setLms(lms);
+    const Run r = feed(rx, in);
+    const bool whole = r.pictures.size() == 1 && r.pictures[0].mode == mode &&
+                       r.pictures[0].lines == modeInfo(mode).exposedHeight;
+    return whole ? alignedPsnr(r.pictures[0].picture, src) : 0.0;
+}
+
 void ConditionsTest::visAndFskInNoise()
 {
     const RgbImage card = loadPicture(pictures() + "testcard_320x240.png");
@@ -1074,28 +1113,12 @@ void ConditionsTest::carrierOnTheLeadersTone()
     QStringList short_;
     for (const Case &c : cases) {
         int rate = 0;
-        auto a = readWav((QStringLiteral(TEST_SIGNALS_DIR "/") + c.file).toStdString(), rate);
+        auto a = senderRecording(c.file, rate);
         QVERIFY(!a.empty());
-        a.insert(a.begin(), size_t(rate), 0.0f);
-        a.resize(a.size() + size_t(rate), 0.0f);
         const RgbImage src = loadPicture(pictures() + c.picture);
-        const int height = modeInfo(c.mode).exposedHeight;
-        auto decode = [&](const std::vector<float> &in) {
-            Receiver rx(rate);
-            const Run r = feed(rx, in);
-            const bool whole = r.pictures.size() == 1 && r.pictures[0].mode == c.mode && r.pictures[0].lines == height;
-            return whole ? alignedPsnr(r.pictures[0].picture, src) : 0.0;
-        };
-        const double clean = decode(a);
-        double power = 0;
-        for (size_t i = size_t(1.1 * rate); i < size_t(1.5 * rate); ++i) power += double(a[i]) * a[i];
-        const double amplitude = std::sqrt(2 * power / (0.4 * rate)) * std::pow(10.0, -10.0 / 20);
-        double ph = c.phase;
-        for (float &x : a) {
-            ph += 2 * M_PI * c.hz / rate;
-            x += float(amplitude * std::cos(ph));
-        }
-        const double p = decode(a);
+        const double clean = wholePsnr(a, rate, 0, c.mode, src);
+        addCarrier(a, rate, c.hz, c.phase, underTheLeader(a, rate, -10));
+        const double p = wholePsnr(a, rate, 0, c.mode, src);
         const QString what = QString("%1, %2 Hz -10 dB: %3 dB (clean %4)")
                                  .arg(modeInfo(c.mode).name).arg(c.hz).arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1);
         qInfo("%s", qPrintable(what));
@@ -1293,30 +1316,14 @@ void ConditionsTest::carrierInNoiseBeforeTheHeader()
     };
     for (const Case &c : cases) {
         int rate = 0;
-        auto a = readWav((QStringLiteral(TEST_SIGNALS_DIR "/") + c.file).toStdString(), rate);
+        auto a = senderRecording(c.file, rate);
         QVERIFY(!a.empty());
-        a.insert(a.begin(), size_t(rate), 0.0f);
-        a.resize(a.size() + size_t(rate), 0.0f);
         const RgbImage src = loadPicture(pictures() + c.picture);
-        const int height = modeInfo(c.mode).exposedHeight;
-        auto decode = [&](const std::vector<float> &in) {
-            Receiver rx(rate);
-            rx.setLms(2);
-            const Run r = feed(rx, in);
-            const bool whole = r.pictures.size() == 1 && r.pictures[0].mode == c.mode && r.pictures[0].lines == height;
-            return whole ? alignedPsnr(r.pictures[0].picture, src) : 0.0;
-        };
-        double power = 0;
-        for (size_t i = size_t(1.1 * rate); i < size_t(1.5 * rate); ++i) power += double(a[i]) * a[i];
-        const double amplitude = std::sqrt(2 * power / (0.4 * rate)) * std::pow(10.0, -10.0 / 20);
+        const double amplitude = underTheLeader(a, rate, -10);
         addNoise(a, rate, 10, 29);
-        const double noisy = decode(a);
-        double ph = c.phase;
-        for (float &x : a) {
-            ph += 2 * M_PI * c.hz / rate;
-            x += float(amplitude * std::cos(ph));
-        }
-        const double p = decode(a);
+        const double noisy = wholePsnr(a, rate, 2, c.mode, src);
+        addCarrier(a, rate, c.hz, c.phase, amplitude);
+        const double p = wholePsnr(a, rate, 2, c.mode, src);
         const QString what = QString("%1, %2 Hz -10 dB in noise: %3 dB (noise alone %4; the notch as it was: %5 dB from it)")
                                  .arg(modeInfo(c.mode).name).arg(c.hz).arg(p, 0, 'f', 1).arg(noisy, 0, 'f', 1)
                                  .arg(c.was, 0, 'f', 1);
