@@ -40,6 +40,10 @@ constexpr double kSlopePairSpan = 8;
 constexpr double kWeakNearMs = 3, kWeakFoldMs = 3000;
 // A weak header's line train reads at most this share of its pulses' tone just after them (see foldedToneScore).
 constexpr double kTrainOverAfter = 0.5;
+// ms within which a pair of syncs agrees with a slope, and the pairs that must agree with a slope off the
+// table's for it to be believed below 0 dB (noise).
+constexpr double kPairAgreeMs = 1.0;
+constexpr int kPairsAgree = 3;
 // Syncs up to which every pair of them counts in that fit.
 constexpr size_t kAllPairsUpTo = 48;
 // Hz: the decision band's width (850 .. 2350 Hz), which sets how much of noise's power adds up coherently.
@@ -558,11 +562,28 @@ LineFit SyncTracker::compute(bool slopeFree, bool anchored, const LineFit &prev)
         // their number on, which spans enough and costs as many pairs as syncs.)
         residuals_.clear();
         const size_t n = points.size(), half = n / 2;
-        for (size_t i = 0; i < n; ++i)
-            for (size_t j = n > kAllPairsUpTo ? i + half : i + 1; j < (n > kAllPairsUpTo ? std::min(n, i + half + 1) : n); ++j)
-                if (points[j].period - points[i].period >= kSlopePairSpan)
-                    residuals_.push_back((points[j].pos - points[i].pos) / (points[j].period - points[i].period));
+        auto eachPair = [&](auto &&take) {
+            for (size_t i = 0; i < n; ++i)
+                for (size_t j = n > kAllPairsUpTo ? i + half : i + 1; j < (n > kAllPairsUpTo ? std::min(n, i + half + 1) : n); ++j)
+                    if (points[j].period - points[i].period >= kSlopePairSpan) take(points[i], points[j]);
+        };
+        eachPair([&](const Point &p, const Point &q) { residuals_.push_back((q.pos - p.pos) / (q.period - p.period)); });
         f.b = residuals_.empty() ? (prev.b > 0 ? prev.b : bNom_) : std::clamp(medianOf(residuals_), bMin, bMax);
+        // A slope off the table's is believed only where pairs of syncs hold it: more of them
+        // agree with it than with the table's period, and at least a few. Pairs of false syncs
+        // give slopes anywhere, and their median a slope of their own (one pair of them leaned
+        // a Martin 1 grid 1300 ppm in noise at its tenth line; the syncs then looked for
+        // along it came from the noise about it, and held it there to the end).
+        const double tol = kPairAgreeMs * rate_.perMs;
+        auto agreeing = [&](double b) {
+            int c = 0;
+            eachPair([&](const Point &p, const Point &q) { c += std::fabs(q.pos - p.pos - b * (q.period - p.period)) <= tol ? 1 : 0; });
+            return c;
+        };
+        if (std::fabs(f.b - bNom_) > tol / kSlopePairSpan) {
+            const int slanted = agreeing(f.b), straight = agreeing(bNom_);
+            if (slanted < kPairsAgree || slanted <= straight) f.b = bNom_;
+        }
         residuals_.clear();
         for (const Point &q : points) residuals_.push_back(q.pos - f.b * q.period);
         f.a = anchored ? a0_ : medianOf(residuals_);

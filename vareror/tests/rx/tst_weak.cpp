@@ -206,7 +206,9 @@ void WeakTest::picturesBelowZeroDb()
     // 1322), the grid lost the train and the picture ended after 14 to 190 lines, drawn three
     // rows low. Another sender's test card at its own size, at 11025 and 22050 Hz: each is
     // drawn whole, straight and in place (the PD pictures came out at 3.8 to 5.6 dB, now at
-    // 11.4 to 13.4; the others held before as now).
+    // 11.4 to 13.4; the others held before as now). Martin 1 at -6 dB, its clock true: a pair
+    // of false syncs early on once leaned the grid, and the syncs then found about it held it
+    // there (1160 to 7600 ppm, three rows off, 5.5 to 6.6 dB where 12 is drawn straight).
     struct Case {
         int mode;
         double snr, rate;
@@ -214,7 +216,8 @@ void WeakTest::picturesBelowZeroDb()
     };
     for (const Case c : {Case{16, -3, 11025, 600}, Case{16, -3, 11025, 602}, Case{16, -4, 22050, 602},
                          Case{15, -4, 11025, 601}, Case{15, -4, 22050, 602}, Case{6, -4, 11025, 601},
-                         Case{3, -4, 22050, 602}, Case{9, -4, 22050, 603}}) {
+                         Case{3, -4, 22050, 602}, Case{9, -4, 22050, 603}, Case{9, -6, 11025, 604},
+                         Case{9, -6, 11025, 614}, Case{9, -6, 22050, 602}}) {
         const ModeInfo &m = modeInfo(c.mode);
         const RgbImage src = loadPicture(pictures() + QString("testcard_%1x%2.png").arg(m.width).arg(m.height));
         auto a = fullRangeTransmission(c.mode, src, c.rate, outsideSender(m));
