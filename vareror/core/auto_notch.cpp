@@ -127,6 +127,18 @@ constexpr double kLostFlatten = 0.8;
 constexpr int kEnvelopeStretches = 10;
 constexpr double kEnvelopeStep = 0.3, kEnvelopeTurn = 0.03, kEnvelopeRidge = 0.05, kEnvelopeMost = 0.5;
 constexpr double kEnvelopeStrong = 0.3;
+// Where the picture's tones lie about a carrier, they weigh the canceller's own loop down, and a
+// carrier whose frequency moves (wobbling +-30 Hz over 25 s: up to 7.5 Hz/s, and turning) outran
+// the envelope's turn alone: it stood 1-3 Hz off for seconds, and was let go and found again with
+// the drift it had. The envelope's phase readings, low-passed by kMovingStep an analysis, stand
+// one side of nought while it moves: past kMovingRad, the excess turns the loop by kMovingTurn
+// and its drift by kMovingDrift (a third-order loop on the envelope), on a carrier as strong as
+// the picture by the cube of the reading's share (the reading is less sure there, and a held
+// carrier as strong as the picture lost up to 1.4 dB with the drift moved by it). Below kMovingRad
+// (a held carrier's readings stay within 0.06 but for a few) the loop is as it was. Measured on
+// Martin 1's photo with a carrier at 1750 Hz: larger steps lose the carrier at the wobble's turns
+// (carriers).
+constexpr double kMovingStep = 0.1, kMovingRad = 0.05, kMovingTurn = 0.06, kMovingDrift = 0.01;
 // Black and the leader's tone, where a picture's uniform stretch or a header stands longest on one
 // tone.
 constexpr double kPictureTonesHz[] = {1500, 1900};
@@ -680,7 +692,15 @@ cdouble AutoNotch::steadyEnvelope(Carrier &c)
     if (std::abs(rho) > kEnvelopeMost) rho *= kEnvelopeMost / std::abs(rho);
     const double g = std::min(1.0, kEnvelopeStrong * P / M);
     c.a *= 1.0 + g * kEnvelopeStep * rho;
-    c.turn += g * kEnvelopeTurn * std::arg(1.0 + rho) / hop_;
+    const double phase = std::arg(1.0 + rho);
+    c.turn += g * kEnvelopeTurn * phase / hop_;
+    // (a carrier whose frequency moves holds the reading's phase to one side for seconds, where a
+    // held one's scatters about nought: past kMovingRad, the excess turns the loop and its drift)
+    c.envelopePhase += kMovingStep * (phase - c.envelopePhase);
+    const double over = std::copysign(std::max(0.0, std::fabs(c.envelopePhase) - kMovingRad), c.envelopePhase);
+    const double strong = g * g * g;
+    c.turn += strong * kMovingTurn * over / hop_;
+    c.drift += strong * kMovingDrift * over / (double(hop_) * hop_);
     return rho;
 }
 

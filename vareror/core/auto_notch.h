@@ -80,6 +80,7 @@ private:
         int misses = 0;                             // analyses running its test failed
         double phaseMean = 0, loopFloor = 0;        // the loop's phase error, low-passed; its least width
         std::vector<double> hops;                   // its frequency at the window's last analyses
+        double envelopePhase = 0;                   // the envelope's phase readings, low-passed
         double off = 0, offSquare = 0;              // the window's line less their mean, smoothed, and its square
         std::vector<std::complex<float>> taken;     // what was taken out, a ring as ring_
     };

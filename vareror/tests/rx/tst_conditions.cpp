@@ -1243,7 +1243,8 @@ void ConditionsTest::noFalseStarts()
 // and our test card, whose stripes between black and white hold a steady component at 1900 Hz.
 // The canceller's mean took either for the carrier, went a quarter off and let the carrier go.
 // One under noise, where a carrier let go was found again only many seconds later, and carriers
-// wobbling about a photo's tones (still well short). The picture whole within `floor` dB of the
+// wobbling about a photo's tones, which the picture's tones about them kept the canceller's loop
+// from following (one still well short). The picture whole within `floor` dB of the
 // recording's without the carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
@@ -1260,7 +1261,8 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {10, true, 1765, -10, 0.7, 2, -5.5, -2},  {7, true, 1730, -9, 2.3, 3, -3.4, -1.5},
         {16, true, 1740, -10, 1.2, 2, -1.8, -1},  {7, false, 1900, -10, 2.9, 2, -1.6, -0.8},
         {15, false, 1900, -10, 1.2, 2, -7.3, -3}, {6, true, 1725, -10, 1.0, 2, -1.6, -1, 9},
-        {7, true, 1760, -10, 0.3, 2, -12.0, -9.5, 0, 25}, {15, true, 1780, -10, 2.6, 2, -11.8, -10, 0, 30},
+        {7, true, 1760, -10, 0.3, 2, -12.0, -5, 0, 25}, {15, true, 1780, -10, 2.6, 2, -11.8, -10, 0, 30},
+        {10, true, 1690, -10, 2.0, 2, -7.1, -4, 0, 20},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
