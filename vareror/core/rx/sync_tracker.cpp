@@ -58,13 +58,14 @@ constexpr double kStopBitReachMs = 3;
 // fit is moved by what the band smears into the porch; their mean weighed between (noise).
 constexpr double kFitPorchMs = 1.0, kFitSnrDb = 18, kTrackSnrDb = 25;
 // dB under which a pulse too short of porch for that fit has its end placed on the decision band's
-// frequency track instead of the picture band's: the picture band is then narrowed to the video
-// tones and leaves the sync's tone out, and its step into the porch reads most of a sample early
-// on a clean signal, more in noise, by an amount that moves with the noise (a Martin 1 card's finest
-// gratings lost 1-2 dB on the seeds whose syncs read early). The decision band passes both tones
-// of the step. (Above it the picture band's edge is kept: on two paths at 20 dB the decision
-// band's lost 0.4 dB on some echoes.)
-constexpr double kDecisionEdgeSnrDb = 4.5;
+// frequency track instead of the picture band's: the picture band is then narrowed towards the
+// video tones, leaving the sync's tone out or at its edge, and its step into the porch reads most
+// of a sample early on a clean signal, more in noise, by an amount that moves with the noise (a
+// Martin 1 card's finest gratings lost 1-2 dB on the seeds whose syncs read early; at 5-6 dB the
+// SC2-180 and SC2-120 cards lost 2.5-5 dB). The decision band passes both tones of the step.
+// (Above it the picture band's edge is kept: two paths at 20 dB read as low as 10 dB, and there
+// the decision band's lost 0.4 dB on some echoes.)
+constexpr double kDecisionEdgeSnrDb = 7;
 // ms: the porch fit's second search looks 0.7 either side of the first, and its porch stretch stops
 // 0.3 (3 samples at 11025 Hz) short of the picture, which the clean fit otherwise takes in (modes, noise).
 constexpr double kPorchRefineMs = 0.7, kPorchMarginMs = 0.3;

@@ -29,6 +29,7 @@ private slots:
     void shortenedScansClockAndNoise();
     void colourRangeInNoise();
     void seedSpreadAt3Db();
+    void shortPorchesInModerateNoise();
     void drawnWhereTheFinalFitPlacesIt();
     void gratingsAt0Db_data();
     void gratingsAt0Db();
@@ -520,6 +521,18 @@ void ConditionsTest::seedSpreadAt3Db()
     // this card came out at 19.5-20.7 dB over these seeds; placed on the decision band, 20.0-20.5.
     const auto [mlo, mhi] = overSeeds(9, "testcard_320x256.png", 3, 6, 91);
     QVERIFY2(mlo > 19.75 && mhi - mlo < 0.9, qPrintable(QString("Martin 1: card %1 to %2 dB").arg(mlo).arg(mhi)));
+}
+
+// Syncs with a porch too short to fit their end on (Martin's, the SC2 modes') have that end read
+// on the decision band while the picture band's lower edge lies near the sync's tone, where it
+// delays and smears the step: up to 7 dB. (Read there only below 4.5 dB, these came out at
+// 21.6-23.6 and 21.5-22.5 dB over these seeds; up to 7 dB, 24.8-25.3 and 22.5-22.7.)
+void ConditionsTest::shortPorchesInModerateNoise()
+{
+    const auto [slo, shi] = overSeeds(11, "testcard_320x256.png", 6, 3, 121);
+    QVERIFY2(slo > 24.0, qPrintable(QString("SC2-180: card %1 to %2 dB").arg(slo).arg(shi)));
+    const auto [mlo, mhi] = overSeeds(9, "testcard_320x256.png", 5.5, 3, 131);
+    QVERIFY2(mlo > 22.0, qPrintable(QString("Martin 1: card %1 to %2 dB").arg(mlo).arg(mhi)));
 }
 
 // In light noise a pixel is read as a clean one is, over part of its own time, where a move
