@@ -9,7 +9,8 @@
 //   echoes, overdrive, carrier and hum tables to these modes (the noise table takes any mode); --seeds: the noise
 //   seeds of the noise, spread, conditions, echoes and hum tables (1-3 by default, the spread
 //   1-10; others hold out the figures a change was tuned on); --snrs: only these SNRs of the
-//   noise and spread tables (the spread's: 3 dB); --card, --photo, --other: only these of the
+//   noise and spread tables (the spread's: 3 dB), and with slant the clock-off table below 0 dB at
+//   these SNRs (which it otherwise leaves out); --card, --photo, --other: only these of the
 //   noise tables, our test card's, the photo's and another sender's card's (all when none is
 //   given); --noise-smoothing: every table with noise smoothing on; --save DIR: keep the first noisy decode of each case as a PNG there (the echoes'
 //   clean decodes too; the weak table's draws not whole and in place); --detail: the weak table's draws each on a line of their own.
@@ -427,6 +428,7 @@ struct Bench {
     void picturesLost();
     void falseStarts();
     void clockOff();
+    void clockOffBelowZero();
     void speed();
     void wholeProcess();
     void memory();
@@ -1687,6 +1689,7 @@ void Bench::clockOff()
     }
 }
 
+
 void Bench::speed()
 {
     std::printf("\n== Speed (one core, x real time; best of 3)\n");
@@ -2139,6 +2142,78 @@ void Bench::weakSignals()
         }
 }
 
+// With --snrs: the sender's clock off by a sound card's error and by 0.5 %, below 0 dB (noise
+// of another source, as the weak table). Each cell: draws whole and in place (where the clean
+// decode of the same skewed signal puts it, within 2 pixels) of all, then the lowest PSNR.
+void Bench::clockOffBelowZero()
+{
+    std::vector<int> modes = {9, 6, 3, 15, 16};
+    if (!pick.empty()) modes = pick;
+    std::printf("\n== Sample clock off, below 0 dB (seeds %u-%u; whole and in place / draws, lowest aligned PSNR dB)\n",
+                seed0, seed1);
+    RxOptions o; // as vareror-wav decodes a file
+    o.rxBuffer = 1;
+    auto run = [&](const std::vector<float> &a) {
+        Receiver rx(11025);
+        rx.setOptions(o);
+        rx.setDrawWhileArriving(false);
+        Result r;
+        for (size_t p = 0; p < a.size() && !r.found; p += 4096) {
+            rx.process(a.data() + p, std::min<size_t>(4096, a.size() - p));
+            if ((rx.takeEvents() & RxEnded) && rx.lastFinished().lines > 0) {
+                r.found = true;
+                r.mode = rx.lastFinished().mode;
+                r.lines = rx.lastFinished().lines;
+                r.pic = rx.lastFinished().picture;
+                r.slant = rx.lastFinished().slantPpm;
+            }
+        }
+        return r;
+    };
+    std::printf("%-10s %-6s %8s", "mode", "pic", "ppm");
+    for (double snr : snrPick) std::printf(" %10.0f", snr);
+    std::printf("\n");
+    for (int m : modes)
+        for (int k = 0; k < 2; ++k) {
+            if ((tables[0] || tables[1]) && !tables[k]) continue;
+            const ModeInfo &mi = modeInfo(m);
+            const RgbImage src = sourceFor(k == 0 ? card : photo, mi);
+            for (double ppm : {-5000.0, -400.0, -300.0, 300.0, 400.0, 5000.0}) {
+                auto clean = transmission(m, src, 11025, 1 + ppm * 1e-6);
+                clean.insert(clean.begin(), size_t(1.5 * 11025), 0.0f);
+                const Result ref = run(clean);
+                int rdx = 0, rdy = 0;
+                if (ref.found) bestShift(ref.pic, src, rdx, rdy);
+                std::printf("%-10s %-6s %8.0f", mi.name, k == 0 ? "card" : "photo", ppm);
+                std::string lines;
+                for (double snr : snrPick) {
+                    int good = 0;
+                    double low = 1e9;
+                    for (unsigned seed = seed0; seed <= seed1; ++seed) {
+                        auto a = clean;
+                        addOtherNoise(a, 11025, snr, seed);
+                        const Result r = run(a);
+                        const double p = psnrIn(r, m, src);
+                        int dx = 0, dy = 0;
+                        if (p > 0) bestShift(r.pic, src, dx, dy);
+                        const bool ok = p > 0 && r.lines >= mi.height && dy == rdy && std::abs(dx - rdx) <= 2;
+                        good += ok ? 1 : 0;
+                        low = std::min(low, p);
+                        if (detail) {
+                            char b[160];
+                            std::snprintf(b, sizeof b, "    %4.0f dB seed %u: lines %d/%d shift %d,%d (clean %d,%d) slant %.0f ppm %.1f dB%s\n",
+                                          snr, seed, r.lines, mi.height, dx, dy, rdx, rdy, r.slant, p, ok ? "" : " BAD");
+                            lines += b;
+                        }
+                    }
+                    std::printf("   %d/%d %4.1f", good, seedCount, low);
+                }
+                std::printf("\n%s", lines.c_str());
+                std::fflush(stdout);
+            }
+        }
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -2169,6 +2244,7 @@ int main(int argc, char **argv)
     if (run("losses")) bench.picturesLost();
     if (run("false")) bench.falseStarts();
     if (run("slant")) bench.clockOff();
+    if (run("slant") && !bench.snrPick.empty()) bench.clockOffBelowZero();
     if (run("speed")) bench.speed();
     if (run("process")) bench.wholeProcess();
     if (run("memory")) bench.memory();

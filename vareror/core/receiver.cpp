@@ -436,6 +436,7 @@ void RxMachine::progress()
             sync.measure(s, pred, win, opts.syncAccuracy, sm);
             sync.record(k, sm);
             if (sm.found) sync.refit(slanting(), resyncing(), current.forced);
+            if (sm.found && sync.weighSlope(s, k + 1)) sync.refit(slanting(), resyncing(), current.forced);
             followTuning(s, k, sm);
             pred = sync.periodPos(k);
             if (decoder.checkSyncLength(s, k, sm.found ? sm.pos : pred, sync)) redecodeDrawn(k, true);

@@ -35,6 +35,9 @@ constexpr double kWeakFitSnrDb = 0;
 // Periods apart two syncs must be for their slope to count in such a fit: nearer, a few ms of noise in
 // either tilts it by thousands of ppm (weak table).
 constexpr double kSlopePairSpan = 8;
+// Periods apart two syncs must be for their slope to be weighed on the sync tone before any pair spans
+// kSlopePairSpan (weighSlope).
+constexpr double kShortPairSpan = 3;
 // ms: below 0 dB a sync train found again further than this (and a clock's drift) from the grid is
 // taken only once folded over kWeakFoldMs (weak table).
 constexpr double kWeakNearMs = 3, kWeakFoldMs = 3000;
@@ -44,6 +47,10 @@ constexpr double kTrainOverAfter = 0.5;
 // table's for it to be believed below 0 dB (noise).
 constexpr double kPairAgreeMs = 1.0;
 constexpr int kPairsAgree = 3;
+// Such a slope is still kept where the sync tone along its line, its phase moved by up to
+// kWeighReachMs in steps of kWeighStepMs for its best place, reads kWeighMargin more (on the -1 .. 1
+// scale of pulseReading) than along the table's (noise).
+constexpr double kWeighReachMs = 3, kWeighStepMs = 0.5, kWeighMargin = 0.1;
 // Syncs up to which every pair of them counts in that fit.
 constexpr size_t kAllPairsUpTo = 48;
 // Hz: the decision band's width (850 .. 2350 Hz), which sets how much of noise's power adds up coherently.
@@ -105,6 +112,7 @@ void SyncTracker::start(const ModeInfo &m, const WorkingRate &rate, double first
     missRun_ = 0;
     lastGood_ = -1;
     jumps_.clear();
+    slopeAsked_ = slopeHeard_ = 0;
 }
 
 void SyncTracker::setStart(double firstSync)
@@ -551,45 +559,7 @@ LineFit SyncTracker::compute(bool slopeFree, bool anchored, const LineFit &prev)
         }
         return f;
     }
-    if (snrDb_ < kWeakFitSnrDb && slopeFree && points.size() >= 3) {
-        // Below 0 dB a sync taken may be false (a PD120 picture at -3 dB leaned 2400 ppm on
-        // three syncs, one of them 8 ms off, and lost its train for good): until the syncs
-        // span enough periods, the slope is the median of those between pairs of them at
-        // least kSlopePairSpan periods apart (it stays where it was while there are none) and
-        // the phase the median of what is left, the header's timing among them; a false sync
-        // or two move neither.
-        // So too once they do: a least-squares line there leaned 6200 ppm on a Martin 1
-        // picture at -5 dB whose clock was true. (Many syncs: each paired with the one half
-        // their number on, which spans enough and costs as many pairs as syncs.)
-        residuals_.clear();
-        const size_t n = points.size(), half = n / 2;
-        auto eachPair = [&](auto &&take) {
-            for (size_t i = 0; i < n; ++i)
-                for (size_t j = n > kAllPairsUpTo ? i + half : i + 1; j < (n > kAllPairsUpTo ? std::min(n, i + half + 1) : n); ++j)
-                    if (points[j].period - points[i].period >= kSlopePairSpan) take(points[i], points[j]);
-        };
-        eachPair([&](const Point &p, const Point &q) { residuals_.push_back((q.pos - p.pos) / (q.period - p.period)); });
-        f.b = residuals_.empty() ? (prev.b > 0 ? prev.b : bNom_) : std::clamp(medianOf(residuals_), bMin, bMax);
-        // A slope off the table's is believed only where pairs of syncs hold it: more of them
-        // agree with it than with the table's period, and at least a few. Pairs of false syncs
-        // give slopes anywhere, and their median a slope of their own (one pair of them leaned
-        // a Martin 1 grid 1300 ppm in noise at its tenth line; the syncs then looked for
-        // along it came from the noise about it, and held it there to the end).
-        const double tol = kPairAgreeMs * rate_.perMs;
-        auto agreeing = [&](double b) {
-            int c = 0;
-            eachPair([&](const Point &p, const Point &q) { c += std::fabs(q.pos - p.pos - b * (q.period - p.period)) <= tol ? 1 : 0; });
-            return c;
-        };
-        if (std::fabs(f.b - bNom_) > tol / kSlopePairSpan) {
-            const int slanted = agreeing(f.b), straight = agreeing(bNom_);
-            if (slanted < kPairsAgree || slanted <= straight) f.b = bNom_;
-        }
-        residuals_.clear();
-        for (const Point &q : points) residuals_.push_back(q.pos - f.b * q.period);
-        f.a = anchored ? a0_ : medianOf(residuals_);
-        return f;
-    }
+    if (snrDb_ < kWeakFitSnrDb && slopeFree) return weakFit(anchored, prev, bMin, bMax);
     std::vector<Point> &use = used_;
     use = points;
     for (int it = 0; it < 4; ++it) {
@@ -619,6 +589,66 @@ LineFit SyncTracker::compute(bool slopeFree, bool anchored, const LineFit &prev)
             if (residuals_[i] <= lim) use.push_back(points[i]);
     }
     if (anchored) f.a = a0_;
+    return f;
+}
+
+LineFit SyncTracker::weakFit(bool anchored, const LineFit &prev, double bMin, double bMax) const
+{
+    // Below 0 dB a sync taken may be false (a PD120 picture at -3 dB leaned 2400 ppm on
+    // three syncs, one of them 8 ms off, and lost its train for good): until the syncs
+    // span enough periods, the slope is the median of those between pairs of them at
+    // least kSlopePairSpan periods apart (it stays where it was while there are none) and
+    // the phase the median of what is left, the header's timing among them; a false sync
+    // or two move neither.
+    // So too once they do: a least-squares line there leaned 6200 ppm on a Martin 1
+    // picture at -5 dB whose clock was true. (Many syncs: each paired with the one half
+    // their number on, which spans enough and costs as many pairs as syncs.)
+    const std::vector<Point> &points = points_;
+    const size_t n = points.size(), half = n / 2;
+    auto eachPair = [&](double span, auto &&take) {
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = n > kAllPairsUpTo ? i + half : i + 1; j < (n > kAllPairsUpTo ? std::min(n, i + half + 1) : n); ++j)
+                if (points[j].period - points[i].period >= span) take(points[i], points[j]);
+    };
+    // the median slope of pairs at least `span` apart (0: no such pair)
+    auto slopeOver = [&](double span) {
+        residuals_.clear();
+        eachPair(span, [&](const Point &p, const Point &q) { residuals_.push_back((q.pos - p.pos) / (q.period - p.period)); });
+        return residuals_.empty() ? 0.0 : std::clamp(medianOf(residuals_), bMin, bMax);
+    };
+    // A slope off the table's is believed only where pairs of syncs hold it: more of them
+    // agree with it than with the table's period, and at least a few. Pairs of false syncs
+    // give slopes anywhere, and their median a slope of their own (one pair of them leaned
+    // a Martin 1 grid 1300 ppm in noise at its tenth line; the syncs then looked for
+    // along it came from the noise about it, and held it there to the end).
+    const double tol = kPairAgreeMs * rate_.perMs;
+    auto held = [&](double span, double b) {
+        if (std::fabs(b - bNom_) <= tol / kSlopePairSpan) return true;
+        auto agreeing = [&](double s) {
+            int c = 0;
+            eachPair(span, [&](const Point &p, const Point &q) { c += std::fabs(q.pos - p.pos - s * (q.period - p.period)) <= tol ? 1 : 0; });
+            return c;
+        };
+        const int slanted = agreeing(b), straight = agreeing(bNom_);
+        return slanted >= kPairsAgree && slanted > straight;
+    };
+    LineFit f{a0_, slopeOver(kSlopePairSpan)};
+    if (f.b <= 0) {
+        // Too few periods yet for such pairs: a slope off the table's that nearer ones hold
+        // is only asked about (weighSlope), and the one the sync tone confirmed kept meanwhile
+        // (a PD120 picture 0.5 % slow at -3 dB had its first eight syncs found in a row and
+        // lost them all at the ninth, its grid still at the table's period). Taken from
+        // nearer pairs outright, false syncs in noise with the clock true leaned the grid.
+        const double near = slopeOver(kShortPairSpan);
+        if (near > 0 && std::fabs(near - bNom_) > tol / kSlopePairSpan && held(kShortPairSpan, near)) slopeAsked_ = near;
+        f.b = slopeHeard_ > 0 ? slopeHeard_ : prev.b > 0 ? prev.b : bNom_;
+    } else if (!held(kSlopePairSpan, f.b)) {
+        slopeAsked_ = f.b;
+        f.b = slopeHeard_ > 0 ? slopeHeard_ : bNom_;
+    }
+    residuals_.clear();
+    for (const Point &q : points) residuals_.push_back(q.pos - f.b * q.period);
+    f.a = anchored ? a0_ : medianOf(residuals_);
     return f;
 }
 
@@ -1009,6 +1039,42 @@ double SyncTracker::pulseReading(const SignalView &s, double pos) const
     double v = 0;
     for (int64_t i = a; i < b; ++i) v += syncLikeness(s.fnAt(i));
     return v / double(b - a);
+}
+
+bool SyncTracker::weighSlope(const SignalView &s, int upTo)
+{
+    const double asked = slopeAsked_;
+    slopeAsked_ = 0;
+    if (asked <= 0 || snrDb_ >= kWeakFitSnrDb) return false;
+    // Each line through the syncs found (their median phase for its slope), moved by up to
+    // kWeighReachMs either way for its best place, read by how much of its pulses sit at the
+    // sync's tone: noise reads much the same along any line, a sender's train only along its own.
+    auto along = [&](double b) {
+        residuals_.clear();
+        for (int k = 0; k < int(sync_.size()); ++k)
+            if (sync_[size_t(k)].found) residuals_.push_back(sync_[size_t(k)].pos - b * k);
+        if (residuals_.empty()) return -2.0;
+        const double a = medianOf(residuals_);
+        double best = -2;
+        for (double d = -kWeighReachMs; d <= kWeighReachMs; d += kWeighStepMs) {
+            double sum = 0;
+            int n = 0;
+            for (int k = 0; k < upTo; ++k) {
+                const double v = pulseReading(s, a + d * rate_.perMs + b * k + shiftAt(k));
+                if (v < -1) continue;
+                sum += v;
+                ++n;
+            }
+            if (n > 0) best = std::max(best, sum / n);
+        }
+        return best;
+    };
+    const double straight = along(bNom_), slanted = along(asked);
+    const double held = slopeHeard_ > 0 ? along(slopeHeard_) : -2;
+    const double was = slopeHeard_;
+    if (slanted > held && slanted > straight + kWeighMargin) slopeHeard_ = asked;
+    else if (held <= straight + kWeighMargin) slopeHeard_ = 0;
+    return slopeHeard_ != was;
 }
 
 double SyncTracker::measuredPpm() const

@@ -159,9 +159,15 @@ public:
     double pulseReading(const SignalView &s, double pos) const;
     // One decision-band frequency's part in that reading.
     double syncLikeness(double hz) const { return std::clamp((threshold_ - hz) / scale_, -1.0, 1.0); }
+    // Below 0 dB: a slope the pairs of syncs could not hold (see compute) weighed against the
+    // table's by the sync tone along each line over periods 0 .. upTo - 1; true when the slope
+    // the fit falls back on changed (the caller refits).
+    bool weighSlope(const SignalView &s, int upTo);
 
 private:
     LineFit compute(bool slopeFree, bool anchored, const LineFit &prev) const;
+    // compute's fit below 0 dB, on points_ (at least 3 over 2 periods or more), the slope within bMin .. bMax
+    LineFit weakFit(bool anchored, const LineFit &prev, double bMin, double bMax) const;
     // The step among the syncs found in periods first .. until - 1 (see findStep): where the
     // periods after it begin, and how far they moved; false when a line explains them.
     bool stepIn(int first, int until, int &from, double &step) const;
@@ -200,6 +206,10 @@ private:
     double porchMs_ = 0;                     // black porch right after the sync (0: none)
     double offsetHz_ = 0;                    // the mistuning
     double snrDb_ = 99;
+    // Below 0 dB: the slope the pairs of syncs last could not hold (0: none since weighSlope), and
+    // the one the sync tone along the grid confirmed, kept where the pairs cannot hold it (0: the table's).
+    mutable double slopeAsked_ = 0;
+    double slopeHeard_ = 0;
     // Where the sync pulse ends into its porch, from the decision band's samples, searched
     // within `reach` samples of `end`; false when the signal is not there.
     bool porchEdge(const SignalView &s, double end, int64_t reach, double &edge) const;

@@ -19,6 +19,7 @@ private slots:
     void pictureEndsWithItsSignal();
     void picturesCutShort();
     void picturesBelowZeroDb();
+    void recordingsClockOffBelowZeroDb();
     void doubtfulWeakHeaders();
     void weakestHeadersAndHiddenSyncs();
     void weakHeadersFoundAndPlaced();
@@ -233,6 +234,37 @@ void WeakTest::picturesBelowZeroDb()
         QVERIFY2(f.mode == c.mode && f.lines == m.exposedHeight && dy == 0 && best >= 10 && std::fabs(f.slantPpm) < 300,
                  qPrintable(what + QString(": %1 lines of %2, %3 rows off, %4 dB, slant %5 ppm")
                                        .arg(f.lines).arg(m.exposedHeight).arg(dy).arg(best).arg(f.slantPpm)));
+    }
+}
+
+void WeakTest::recordingsClockOffBelowZeroDb()
+{
+    // Another sender's test card, its clock 0.5 % off, below 0 dB: the first syncs found a few
+    // ms off the table's period each line, but none yet far enough apart for their slope to be
+    // believed, the grid stayed at the table's period and lost the train within a dozen lines
+    // (drawn leaning or rows off at 6.2 to 8.2 dB, slant under 300 ppm). Each is drawn whole,
+    // in place and straight.
+    struct Case {
+        int mode;
+        double clock, snr;
+        unsigned seed;
+    };
+    for (const Case c : {Case{9, 1.005, -3, 723}, Case{15, 0.995, -3, 720}, Case{16, 1.005, -5, 720}, Case{9, 0.995, -5, 724}}) {
+        const ModeInfo &m = modeInfo(c.mode);
+        const RgbImage src = loadPicture(pictures() + QString("testcard_%1x%2.png").arg(m.width).arg(m.height));
+        SenderStyle style = outsideSender(m);
+        style.clock = c.clock;
+        auto a = fullRangeTransmission(c.mode, src, 11025, style);
+        a.resize(a.size() + 11025, 0.0f);
+        addNoise(a, 11025, c.snr, c.seed);
+        Receiver rx(11025);
+        const Run r = feed(rx, a, 4096);
+        const QString what = QString("%1, clock %2, %3 dB, seed %4").arg(m.name).arg(c.clock).arg(c.snr).arg(c.seed);
+        QVERIFY2(r.ends == 1, qPrintable(what));
+        const Receiver::Finished &f = r.pictures.front();
+        const auto [best, dy] = alignment(f.picture, src);
+        QVERIFY2(f.lines == m.exposedHeight && dy == 0 && best >= 10 && std::fabs(f.slantPpm - (c.clock - 1) * 1e6) < 300,
+                 qPrintable(what + QString(": %1 lines, %2 rows off, %3 dB, slant %4 ppm").arg(f.lines).arg(dy).arg(best).arg(f.slantPpm)));
     }
 }
 
