@@ -63,7 +63,10 @@ constexpr double kHeldPhase = 0.25;
 // more, the first lines going out with it. Its readings are then held to a phase trend fitted
 // across the stretches, a line's offset of at most kTrendHz and a sweep of at most kTrendSweep
 // (Hz/s: a carrier wobbling +-30 Hz over 25 s sweeps 7.5 Hz/s at most), with as little left about
-// it as about a steady tone (carriers).
+// it as about a steady tone. Taken before the header, it no longer stands under the leader, whose
+// tuning it pulled 6-7 Hz low (a carrier at 1300 Hz wobbling in noise 10 dB under PD90's photo):
+// the pull suited the photo at one draw of the noise (0.2 dB) and cost it 0.5 at another; over five
+// draws the photo gained 0.14 dB, the cards 0.1-1.2 (carriers).
 constexpr double kTrendHz = 1, kTrendSweep = 15;
 // A carrier is there all through the window: no more than kMostAbsent stretches hold less than
 // kPresent of its power (a tone that began within the window is not fitted yet; a picture's tone
