@@ -58,6 +58,16 @@ constexpr double kQuiet = 0.005, kSteadyRest = 0.25;
 // stretch). Taken at kLoneSeconds, it stood in the header, the leader's SNR was read low with it,
 // and a test card in noise lost 1.4-2.8 dB (carriers).
 constexpr double kHeldPhase = 0.25;
+// A carrier whose frequency moves (a drifting oscillator's slow wobble) holds no one phase through
+// the window: its phase bends by its sweep, and it failed that and waited for kLoneSeconds and
+// more, the first lines going out with it. Its readings are then held to a phase trend fitted
+// across the stretches, a line's offset of at most kTrendHz and a sweep of at most kTrendSweep
+// (Hz/s: a carrier wobbling +-30 Hz over 25 s sweeps 7.5 Hz/s at most), with as little left about
+// it as about a steady tone. Taken before the header, it no longer stands under the leader, whose
+// tuning it pulled 6-7 Hz low (a carrier at 1300 Hz wobbling in noise 10 dB under PD90's photo):
+// the pull suited the photo at one draw of the noise (0.2 dB) and cost it 0.5 at another; over five
+// draws the photo gained 0.14 dB, the cards 0.1-1.2 (carriers).
+constexpr double kTrendHz = 1, kTrendSweep = 15;
 // A carrier is there all through the window: no more than kMostAbsent stretches hold less than
 // kPresent of its power (a tone that began within the window is not fitted yet; a picture's tone
 // passing the carrier's in the opposite phase cancels it for a stretch or two) (carriers).
@@ -491,6 +501,7 @@ bool AutoNotch::carrierTest(Candidate &c, bool held, bool lost)
     // (whether the tone holds one phase and amplitude all through, read only where it may be
     // taken for it: with no picture going)
     bool phaseHeld = !held && !picture_;
+    if (phaseHeld) held_.assign(size_t(kSegments), 1.0);
     if (meanPower_ < kAlone * power) {
         for (int k = 1; k + 1 < kSegments; ++k) absent += stretches_[size_t(k)].power < kPresent * power;
         if (absent > kMostAbsent) return false;
@@ -523,7 +534,7 @@ bool AutoNotch::carrierTest(Candidate &c, bool held, bool lost)
             }
             const double er = (double(pr[0]) + pr[1] + pr[2] + pr[3]) / len,
                          ei = (double(pi[0]) + pi[1] + pi[2] + pi[3]) / len;
-            phaseHeld = er * er + ei * ei <= kHeldPhase * power;
+            held_[size_t(k)] = 1.0 + cdouble(er, ei) / carrier;
         } else
             for (int j = 0; j < len; j += 4) {
                 const Lanes tr = lanes(turnRe_.data() + j), ti = lanes(turnIm_.data() + j);
@@ -545,13 +556,49 @@ bool AutoNotch::carrierTest(Candidate &c, bool held, bool lost)
     const int used = kSegments - 2;
     rest /= used;
     c.steady = most <= kSteadyRest * power;
-    c.held = phaseHeld;
+    c.held = phaseHeld && holdsPhase();
     // (a carrier being taken out is let go where it is gone or its removal does harm, not where the
     // picture's tone has come so near it that they beat too slowly for the stretches to show)
     if (held) return true;
     if (e0_ < kQuiet * p2 * used ? !c.steady : e1 > (lost ? kLostFlatten : kFlatten) * e0_) return false;
     c.beside = rest >= kLeastRemainder * power && e1 < kFmLike * fm;
     return true;
+}
+
+// Whether a tone alone holds one phase and amplitude through every stretch (see kHeldPhase), on
+// the stretches' readings against it as found (held_): as found, or about a phase trend fitted
+// across the stretches.
+bool AutoNotch::holdsPhase() const
+{
+    auto within = [&](auto model) {
+        for (int k = 1; k + 1 < kSegments; ++k)
+            if (std::norm(held_[size_t(k)] - model(k)) > kHeldPhase) return false;
+        return true;
+    };
+    if (within([](int) { return cdouble(1); })) return true;
+    // the phase, unwrapped, fitted by a + b x + q x^2 about the window's middle
+    const double mid = kSegments / 2.0;
+    double last = 0, n = 0, sp = 0, sxp = 0, sx2p = 0, sx2 = 0, sx4 = 0;
+    for (int k = 1; k + 1 < kSegments; ++k) {
+        const double step = std::arg(held_[size_t(k)] * std::polar(1.0, -last));
+        last += step;
+        const double x = k + 0.5 - mid;
+        n += 1; sp += last; sxp += x * last; sx2p += x * x * last; sx2 += x * x; sx4 += x * x * x * x;
+    }
+    const double b = sxp / sx2;
+    const double det = n * sx4 - sx2 * sx2;
+    const double q = (n * sx2p - sx2 * sp) / det, a = (sp - q * sx2) / n;
+    const double T = double(n_) / kSegments / rate_;
+    const double offHz = b / (2 * kPi * T), sweep = q / (kPi * T * T);
+    cdouble A = 0;
+    for (int k = 1; k + 1 < kSegments; ++k) {
+        const double x = k + 0.5 - mid;
+        A += held_[size_t(k)] * std::polar(1.0, -(a + b * x + q * x * x)) / n;
+    }
+    return std::fabs(offHz) <= kTrendHz && std::fabs(sweep) <= kTrendSweep && within([&](int k) {
+        const double x = k + 0.5 - mid;
+        return A * std::polar(1.0, a + b * x + q * x * x);
+    });
 }
 
 // What a carrier is tested on: the window with the carriers being taken out taken out of it, but

@@ -113,6 +113,7 @@ private:
     // held: a carrier being taken out, tested on what the canceller took out (see modelOf());
     // lost: a line where a carrier was let go
     bool carrierTest(Candidate &c, bool held = false, bool lost = false);
+    bool holdsPhase() const;
     void modelOf(const Carrier &c);
     void measureStretches();
     void testSignal(int skip);
@@ -156,6 +157,7 @@ private:
         bool even = false;              // its halves' power within kPowerStep
     };
     std::vector<Stretch> stretches_;
+    std::vector<std::complex<double>> held_; // each stretch's tone against the tone as found
     std::vector<std::pair<float, int>> peaks_;
     double e0_ = 0, meanPower_ = 0;     // the stretches' variances summed, and their mean power
     float *fftReal_ = nullptr;

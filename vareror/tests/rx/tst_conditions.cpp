@@ -92,11 +92,12 @@ static double underTheLeader(const std::vector<float> &a, int rate, double dB)
     return std::sqrt(2 * power / (0.4 * rate)) * std::pow(10.0, dB / 20);
 }
 
-static void addCarrier(std::vector<float> &a, int rate, double hz, double phase, double amplitude)
+// (wobbling `wobbleHz` either way over 23 s, where that is not 0)
+static void addCarrier(std::vector<float> &a, int rate, double hz, double phase, double amplitude, double wobbleHz = 0)
 {
-    for (float &x : a) {
-        phase += 2 * M_PI * hz / rate;
-        x += float(amplitude * std::cos(phase));
+    for (size_t i = 0; i < a.size(); ++i) {
+        phase += 2 * M_PI * (hz + wobbleHz * std::sin(2 * M_PI * double(i) / rate / 23)) / rate;
+        a[i] += float(amplitude * std::cos(phase));
     }
 }
 
@@ -1316,18 +1317,22 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
 // header of recordings another sender made (their levels, seeds and frequencies no figure was set
 // on), the automatic notch on: the picture whole within `floor` dB of the same noise without the
 // carrier (the notch as it was: `was`, dB from it; it took the carrier only in the header, where
-// the leader's SNR was read with it).
+// the leader's SNR was read with it). Two wobble (`wobbleHz` either way): the notch as it was took
+// them late, their phase bending through its window, and the first lines went out with them.
 void ConditionsTest::carrierInNoiseBeforeTheHeader()
 {
     struct Case {
         const char *file, *picture;
         int mode;
         double hz, phase, was, floor;
+        double wobbleHz = 0;
     };
     const Case cases[] = {
         {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1720, 0.4, -1.0, -0.6},
         {"Robot36_testcard_11025_encB.flac", "testcard_320x240.png", 3, 1780, 2.0, -1.9, -1},
         {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1735, 1.3, -0.7, -0.4},
+        {"Robot36_testcard_11025_encB.flac", "testcard_320x240.png", 3, 2050, 2.2, -1.0, -0.5, 25},
+        {"Robot72_testcard_11025_encB.flac", "testcard_320x240.png", 4, 1340, 0.2, -1.5, -0.8, 30},
     };
     for (const Case &c : cases) {
         int rate = 0;
@@ -1337,7 +1342,7 @@ void ConditionsTest::carrierInNoiseBeforeTheHeader()
         const double amplitude = underTheLeader(a, rate, -10);
         addNoise(a, rate, 10, 29);
         const double noisy = wholePsnr(a, rate, 2, c.mode, src);
-        addCarrier(a, rate, c.hz, c.phase, amplitude);
+        addCarrier(a, rate, c.hz, c.phase, amplitude, c.wobbleHz);
         const double p = wholePsnr(a, rate, 2, c.mode, src);
         const QString what = QString("%1, %2 Hz -10 dB in noise: %3 dB (noise alone %4; the notch as it was: %5 dB from it)")
                                  .arg(modeInfo(c.mode).name).arg(c.hz).arg(p, 0, 'f', 1).arg(noisy, 0, 'f', 1)
