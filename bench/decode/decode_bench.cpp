@@ -2048,6 +2048,29 @@ void bestShift(const RgbImage &decoded, const RgbImage &ref, int &dx, int &dy)
         }
 }
 
+// The first picture a receiver with these options ends on `a` (11025 Hz), forced into
+// `forceMode` from its first line where that is a mode; found false where none ends.
+Result firstPicture(const std::vector<float> &a, const RxOptions &o, int forceMode = -1)
+{
+    Receiver rx(11025);
+    rx.setOptions(o);
+    rx.setDrawWhileArriving(false);
+    if (forceMode >= 0) rx.startScan(forceMode, Receiver::ForcedStart::FirstLine);
+    Result r;
+    for (size_t p = 0; p < a.size() && !r.found; p += 4096) {
+        rx.process(a.data() + p, std::min<size_t>(4096, a.size() - p));
+        if ((rx.takeEvents() & RxEnded) && rx.lastFinished().lines > 0) {
+            r.found = true;
+            r.mode = rx.lastFinished().mode;
+            r.lines = rx.lastFinished().lines;
+            r.pic = rx.lastFinished().picture;
+            r.slant = rx.lastFinished().slantPpm;
+            r.start = rx.lastFinished().startSeconds;
+        }
+    }
+    return r;
+}
+
 // Below 0 dB (white noise in 3 kHz, drawn by addOtherNoise, 2 s of it before the header and
 // after the picture): over each draw, is the picture found in its mode, whole (every line), in
 // place (where the clean decode of the same file puts it, within 2 pixels) and how well. Each
@@ -2066,25 +2089,7 @@ void Bench::weakSignals()
     o.rxBuffer = 1;
     RxOptions forcedOpts = o;
     forcedOpts.autoRestart = false;
-    auto run = [&](const std::vector<float> &a, int forceMode) {
-        Receiver rx(11025);
-        rx.setOptions(forceMode >= 0 ? forcedOpts : o);
-        rx.setDrawWhileArriving(false);
-        if (forceMode >= 0) rx.startScan(forceMode, Receiver::ForcedStart::FirstLine);
-        Result r;
-        for (size_t p = 0; p < a.size(); p += 4096) {
-            rx.process(a.data() + p, std::min<size_t>(4096, a.size() - p));
-            if ((rx.takeEvents() & RxEnded) && !r.found && rx.lastFinished().lines > 0) {
-                r.found = true;
-                r.mode = rx.lastFinished().mode;
-                r.lines = rx.lastFinished().lines;
-                r.pic = rx.lastFinished().picture;
-                r.slant = rx.lastFinished().slantPpm;
-                r.start = rx.lastFinished().startSeconds;
-            }
-        }
-        return r;
-    };
+    auto run = [&](const std::vector<float> &a, int forceMode) { return firstPicture(a, forceMode >= 0 ? forcedOpts : o, forceMode); };
     std::printf("%-10s %-6s %-6s", "mode", "pic", "");
     for (double snr : snrs) std::printf(" %10.0f", snr);
     std::printf("\n");
@@ -2153,23 +2158,7 @@ void Bench::clockOffBelowZero()
                 seed0, seed1);
     RxOptions o; // as vareror-wav decodes a file
     o.rxBuffer = 1;
-    auto run = [&](const std::vector<float> &a) {
-        Receiver rx(11025);
-        rx.setOptions(o);
-        rx.setDrawWhileArriving(false);
-        Result r;
-        for (size_t p = 0; p < a.size() && !r.found; p += 4096) {
-            rx.process(a.data() + p, std::min<size_t>(4096, a.size() - p));
-            if ((rx.takeEvents() & RxEnded) && rx.lastFinished().lines > 0) {
-                r.found = true;
-                r.mode = rx.lastFinished().mode;
-                r.lines = rx.lastFinished().lines;
-                r.pic = rx.lastFinished().picture;
-                r.slant = rx.lastFinished().slantPpm;
-            }
-        }
-        return r;
-    };
+    auto run = [&](const std::vector<float> &a) { return firstPicture(a, o); };
     std::printf("%-10s %-6s %8s", "mode", "pic", "ppm");
     for (double snr : snrPick) std::printf(" %10.0f", snr);
     std::printf("\n");
