@@ -2071,6 +2071,29 @@ Result firstPicture(const std::vector<float> &a, const RxOptions &o, int forceMo
     return r;
 }
 
+// One draw below 0 dB: `clean` with noise of another source at `snr`, decoded by `run`, its
+// PSNR against `ref`, its shift, and whether it is whole and where the clean decode (shifted
+// rdx, rdy) put it, within 2 pixels across.
+struct Draw {
+    Result r;
+    double psnr = 0;
+    int dx = 0, dy = 0;
+    bool whole = false, inPlace = false;
+};
+Draw drawBelowZero(const std::vector<float> &clean, double snr, unsigned seed, int m, const RgbImage &ref, int rdx, int rdy,
+                   const std::function<Result(const std::vector<float> &)> &run)
+{
+    auto a = clean;
+    addOtherNoise(a, 11025, snr, seed);
+    Draw d;
+    d.r = run(a);
+    d.psnr = psnrIn(d.r, m, ref);
+    if (d.psnr > 0) bestShift(d.r.pic, ref, d.dx, d.dy);
+    d.whole = d.psnr > 0 && d.r.lines >= modeInfo(m).height;
+    d.inPlace = d.psnr > 0 && d.dy == rdy && std::abs(d.dx - rdx) <= 2;
+    return d;
+}
+
 // Below 0 dB (white noise in 3 kHz, drawn by addOtherNoise, 2 s of it before the header and
 // after the picture): over each draw, is the picture found in its mode, whole (every line), in
 // place (where the clean decode of the same file puts it, within 2 pixels) and how well. Each
@@ -2112,14 +2135,12 @@ void Bench::weakSignals()
                     int good = 0;
                     double low = 1e9;
                     for (unsigned seed = seed0; seed <= seed1; ++seed) {
-                        auto a = clean;
-                        addOtherNoise(a, 11025, snr, seed);
-                        const Result r = run(a, forced ? m : -1);
-                        const double p = psnrIn(r, m, sent.picture);
-                        int dx = 0, dy = 0;
-                        if (p > 0) bestShift(r.pic, sent.picture, dx, dy);
-                        const bool whole = p > 0 && r.lines >= mi.height;
-                        const bool inPlace = p > 0 && dy == rdy && std::abs(dx - rdx) <= 2;
+                        const Draw d = drawBelowZero(clean, snr, seed, m, sent.picture, rdx, rdy,
+                                                     [&](const std::vector<float> &a) { return run(a, forced ? m : -1); });
+                        const Result &r = d.r;
+                        const double p = d.psnr;
+                        const int dx = d.dx, dy = d.dy;
+                        const bool whole = d.whole, inPlace = d.inPlace;
                         good += whole && inPlace ? 1 : 0;
                         low = std::min(low, p);
                         if (!saveDir.empty() && !(whole && inPlace) && r.found)
@@ -2179,13 +2200,11 @@ void Bench::clockOffBelowZero()
                     int good = 0;
                     double low = 1e9;
                     for (unsigned seed = seed0; seed <= seed1; ++seed) {
-                        auto a = clean;
-                        addOtherNoise(a, 11025, snr, seed);
-                        const Result r = run(a);
-                        const double p = psnrIn(r, m, src);
-                        int dx = 0, dy = 0;
-                        if (p > 0) bestShift(r.pic, src, dx, dy);
-                        const bool ok = p > 0 && r.lines >= mi.height && dy == rdy && std::abs(dx - rdx) <= 2;
+                        const Draw d = drawBelowZero(clean, snr, seed, m, src, rdx, rdy, run);
+                        const Result &r = d.r;
+                        const double p = d.psnr;
+                        const int dx = d.dx, dy = d.dy;
+                        const bool ok = d.whole && d.inPlace;
                         good += ok ? 1 : 0;
                         low = std::min(low, p);
                         if (detail) {
