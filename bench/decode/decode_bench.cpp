@@ -72,6 +72,17 @@ struct Result {
     double start = 0; // input time of the picture's first period (s)
 };
 
+// The picture the receiver has just ended, as the first found.
+void takeFinished(Result &r, const Receiver &rx)
+{
+    r.found = true;
+    r.mode = rx.lastFinished().mode;
+    r.lines = rx.lastFinished().lines;
+    r.pic = rx.lastFinished().picture;
+    r.slant = rx.lastFinished().slantPpm;
+    r.start = rx.lastFinished().startSeconds;
+}
+
 // atEnd: the picture drawn only once it has ended, as vareror-wav decodes a file
 // lms, notchHz: the LMS mode (0 off, 1 noise smoothing, 2 and 3 the auto-notch fast and slow) and
 // the fixed notch (0 off)
@@ -91,12 +102,7 @@ Result decode(const std::vector<float> &a, double rate, const RxOptions &o = RxO
         rx.process(a.data() + p, std::min(chunk, a.size() - p));
         const unsigned e = rx.takeEvents();
         if ((e & RxEnded) && !r.found) {
-            r.found = true;
-            r.mode = rx.lastFinished().mode;
-            r.lines = rx.lastFinished().lines;
-            r.pic = rx.lastFinished().picture;
-            r.slant = rx.lastFinished().slantPpm;
-            r.start = rx.lastFinished().startSeconds;
+            takeFinished(r, rx);
         }
     }
     r.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -2060,12 +2066,7 @@ Result firstPicture(const std::vector<float> &a, const RxOptions &o, int forceMo
     for (size_t p = 0; p < a.size() && !r.found; p += 4096) {
         rx.process(a.data() + p, std::min<size_t>(4096, a.size() - p));
         if ((rx.takeEvents() & RxEnded) && rx.lastFinished().lines > 0) {
-            r.found = true;
-            r.mode = rx.lastFinished().mode;
-            r.lines = rx.lastFinished().lines;
-            r.pic = rx.lastFinished().picture;
-            r.slant = rx.lastFinished().slantPpm;
-            r.start = rx.lastFinished().startSeconds;
+            takeFinished(r, rx);
         }
     }
     return r;
