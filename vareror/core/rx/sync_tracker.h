@@ -85,8 +85,10 @@ public:
     // The sync tone's frequency over the middle of the pulse starting at `pos`, less its
     // nominal tone (Hz; NaN when it is not in the view), read through the decision band, or
     // through the picture band (`pictureBand`, while it is broad: it smears its neighbours
-    // into the pulse the least).
-    double syncToneOffset(const SignalView &s, double pos, bool pictureBand) const;
+    // into the pulse the least). Through the decision band (in noise) it is read over more of
+    // the pulse, and `share` (where given) gets the share of that stretch's power that is not
+    // the tone's (noise, an echo's copy of the picture).
+    double syncToneOffset(const SignalView &s, double pos, bool pictureBand, double *share = nullptr) const;
     // The mistuning moved (the tuning drifts): the sync is told from black about its new tone.
     void setOffset(double hz)
     {
@@ -161,6 +163,8 @@ public:
     double syncLikeness(double hz) const { return std::clamp((threshold_ - hz) / scale_, -1.0, 1.0); }
 
 private:
+    // syncToneOffset through the decision band, in noise
+    double noisySyncToneOffset(const SignalView &s, double pos, double *share) const;
     LineFit compute(bool slopeFree, bool anchored, const LineFit &prev) const;
     // The step among the syncs found in periods first .. until - 1 (see findStep): where the
     // periods after it begin, and how far they moved; false when a line explains them.
