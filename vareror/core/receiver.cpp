@@ -293,10 +293,19 @@ void RxMachine::followTuning(const SignalView &s, int k, const SyncMeas &sm)
     // reading changes as smoothly as a drift while a carrier slides past it or the picture's
     // content changes: a photo with a notch at 1500 Hz read 9 dB worse for following it)
     if (!current.followTuning || front.settings().lms >= 2 || front.settings().notchHz > 0) return;
-    if (sm.found) tuning.add(k, sync.syncToneOffset(s, sm.pos, !front.noisyBand()));
+    if (sm.found) {
+        double share = 0;
+        const double hz = sync.syncToneOffset(s, sm.pos, !front.noisyBand(), &share);
+        // (the noise's share grows as a drift takes the tone down the decision band's edge:
+        // the share is taken as for the tone where the band passes it whole)
+        const double syncHz = current.m->syncHz;
+        if (std::isfinite(hz)) share *= std::pow(front.decisionGain(syncHz + hz) / front.decisionGain(syncHz), 2);
+        tuning.add(k, hz, share);
+    }
     const double drift = tuning.driftAt(k);
     decoder.setDrift(k, drift);
     sync.setOffset(decoder.offsetHz() + drift);
+    front.followTuning(decoder.offsetHz() + drift);
 }
 
 void RxMachine::decodePeriod(int k, double pos)

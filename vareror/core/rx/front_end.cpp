@@ -259,6 +259,14 @@ void FrontEnd::setPictureBand(double snrDb, bool narrowMode, double offsetHz, bo
     }
 }
 
+void FrontEnd::followTuning(double offsetHz)
+{
+    // (a hertz is nothing to the band: it is designed again only past that)
+    if (!noisy_ || std::fabs(offsetHz - noisyOffsetHz_) < 1) return;
+    noisyOffsetHz_ = offsetHz;
+    tuneNoisyBand();
+}
+
 void FrontEnd::tuneNoisyBand()
 {
     // (following the tones where the tuning has moved them)

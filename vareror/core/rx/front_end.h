@@ -78,8 +78,12 @@ public:
     void setPictureBand(double snrDb, bool narrowMode, double offsetHz = 0, bool rgbMode = false, double pixelMs = 0,
                         bool mirror = true, bool syncTone = true);
     bool noisyBand() const { return noisy_; }
+    // The tuning has drifted since the band was set: a narrowed picture band follows the tones
+    // to `offsetHz` (the mistuning now).
+    void followTuning(double offsetHz);
     // The picture band's noise figures (see dsp::AnalyticFilter); `broad`: the broad band's.
     double noiseBandwidthHz(bool broad = false) const { return (broad ? bp_ : picture()).noiseBandwidthHz(); }
+    double decisionNoiseBandwidthHz() const { return bpTone_.noiseBandwidthHz(); }
     // The decision band's gain for a tone of `hz`.
     double decisionGain(double hz) const { return bpTone_.gain(hz, rate_.hz); }
     std::complex<double> noiseLag1(bool broad = false) const { return (broad ? bp_ : picture()).noiseLag1(); }

@@ -38,6 +38,10 @@ double filterShare(double snrDb, double pixelMs)
 constexpr double kFineOverDb = 2;
 // dB below which a fit is noisy, and a redraw waits for a 0.25 ms move, not 0.08 (the filter's old limit).
 constexpr double kNoisyFitSnrDb = 33;
+// dB: the tuning's drift is followed from here up: further down, too few syncs read true to
+// tell a drift from the header's tuning, and a follower that wandered would cost the pictures
+// that do not drift (drift; noise; weak).
+constexpr double kFollowTuningSnrDb = 8;
 // dB: the median and column means against clicks are whole below 28, and fade with the picture's noise only
 // from 33: clicks hardly move that measure, but they do the leader's (conditions: clicks).
 constexpr double kClicksSnrDb = 28, kNoClicksSnrDb = 33;
@@ -486,14 +490,16 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     const cfloat noiseLag1 = front.noisyBand() ? noiseLag1Of(false) : 0;
     decoder.setNoiseSmoothing(front.settings().smoothing());
     decoder.start(m, rate, m.exposedWidth, snr, offset, noiseLag1);
-    // (the header's tuning is read on its leader, about the break, kVisBitMs * 10 + kVisLeaderMs
-    // + kVisBreakMs before the header's end)
+    // (in noise, the noise's share of the sync's power in the decision band the tone is read
+    // through; the header's tuning is read on its leader, about the break, kVisBitMs * 10 +
+    // kVisLeaderMs + kVisBreakMs before the header's end)
+    const double nb = front.decisionNoiseBandwidthHz() / 3000.0 * std::pow(10.0, -snr / 10.0);
     tuning.start(forced ? 0.0 : (headerEnd - (10 * kVisBitMs + kVisLeaderMs + kVisBreakMs) * rate.perMs - firstSync) /
-                                    (m.periodMs * rate.perMs));
-    // (on a clean picture band only: in noise, followed from 8 dB, pictures drifting at 10 dB
-    // gained 5-10 dB, but a 3 ms echo at 20 dB, whose copy of the picture moves the sync's
-    // reading, lost 0.3)
-    current.followTuning = opts.afc && !front.noisyBand();
+                                    (m.periodMs * rate.perMs),
+                 front.noisyBand() ? nb / (1 + nb) : 0.0, m.periodMs / 1000);
+    // (in noise too, from kFollowTuningSnrDb: pictures drifting 0.5-2 Hz/s at 10 dB gained up
+    // to 16 dB)
+    current.followTuning = opts.afc && filterSnr >= kFollowTuningSnrDb;
     if (std::abs(current.carrierLag1) > 0)
         decoder.setCarrier(std::arg(current.carrierLag1) * rate.hz / (2 * std::numbers::pi), current.carrierLag1);
     composer.start(m, opts.dspFilter != 0, opts.autoClear,

@@ -120,7 +120,7 @@ private:
         double startSec = 0;
         bool weak = false;         // below 0 dB: a run of lost syncs is held longer before it ends the picture
         bool noisyFit = false;     // noisy enough that a redraw waits for a larger move
-        bool followTuning = false; // the tuning's drift is followed (AFC on, a clean picture band)
+        bool followTuning = false; // the tuning's drift is followed (AFC on, a signal well above the noise)
         bool straightened = false; // "Fix Slant" asked for: this picture follows the syncs'
                                    // slant and phase to its end, whatever the options say
         bool ending = false;       // ended; its last redraw still under way

@@ -10,6 +10,9 @@
 namespace vareror::core::rx {
 
 namespace {
+// ms: the decision band smears a sync pulse's neighbours this far into it (noisySyncToneOffset)
+constexpr double kNoisyEndsMs = 1.6;
+
 // The median of v (its order changed); a temporary range's too.
 double medianOf(std::vector<double> &v)
 {
@@ -407,21 +410,55 @@ double SyncTracker::foldedToneScore(const SignalView &s, int periods, double win
 // kPorchRefineMs of the first, over one stretch held fixed for every e that stops
 // kPorchMarginMs short of the picture: a sync tone taken for black and black taken for the
 // sync tone then cost alike, and what is left of the picture's smear is the same whatever e.
-double SyncTracker::syncToneOffset(const SignalView &s, double pos, bool pictureBand) const
+double SyncTracker::syncToneOffset(const SignalView &s, double pos, bool pictureBand, double *share) const
 {
+    if (!pictureBand) return noisySyncToneOffset(s, pos, share);
     // (the middle half of the pulse: the band smears its neighbours into its ends)
     const ModeInfo &m = *m_;
     const int64_t a = int64_t(std::ceil(pos + 0.25 * m.syncMs * rate_.perMs)), b = int64_t(pos + 0.75 * m.syncMs * rate_.perMs);
     if (b - a < 2 || !s.has(a - 1, b + 1)) return std::nan("");
     cfloat acc = 0;
-    cfloat prev = pictureBand ? s.zAt(a - 1) : s.znAt(a - 1);
+    cfloat prev = s.zAt(a - 1);
     for (int64_t i = a; i <= b; ++i) {
-        const cfloat cur = pictureBand ? s.zAt(i) : s.znAt(i);
+        const cfloat cur = s.zAt(i);
         acc += cur * std::conj(prev);
         prev = cur;
     }
     if (std::norm(acc) <= 0) return std::nan("");
     return productHz(acc, rate_.hz) - m.syncHz;
+}
+
+double SyncTracker::noisySyncToneOffset(const SignalView &s, double pos, double *share) const
+{
+    // In noise, each sample's step of phase is mostly the noise's. The tone is turned back by
+    // where the tuning is believed to be, and the turn of what is left read between the two
+    // halves' sums, half the stretch apart: its error falls as the stretch's 3/2 power, where
+    // a step's falls as its square root, and the noise, summed before its angle is taken, pulls
+    // it no nearer the band's centre (at 10 dB a Robot 36 card's readings scattered by 15 Hz
+    // read by steps, by 6 Hz so). The stretch: the pulse less kNoisyEndsMs at either end, where
+    // the decision band smears its neighbours into it (a quarter of it where shorter).
+    const ModeInfo &m = *m_;
+    const double end = std::min(0.25 * m.syncMs, kNoisyEndsMs);
+    const int64_t a = int64_t(std::ceil(pos + end * rate_.perMs)), b = int64_t(pos + (m.syncMs - end) * rate_.perMs);
+    const int64_t half = (b - a + 1) / 2;
+    if (half < 2 || !s.has(a, b + 1)) return std::nan("");
+    const auto turnedBack = [&](double hz, int64_t from, int64_t to) {
+        const double w = 2 * std::numbers::pi * (m.syncHz + hz) / rate_.hz;
+        cdouble sum = 0, turn = std::polar(1.0, -w * double(from));
+        const cdouble step = std::polar(1.0, -w);
+        for (int64_t i = from; i < to; ++i, turn *= step) sum += cdouble(s.znAt(i)) * turn;
+        return sum;
+    };
+    const cdouble first = turnedBack(offsetHz_, a, a + half), second = turnedBack(offsetHz_, a + half, a + 2 * half);
+    if (std::norm(first) <= 0 || std::norm(second) <= 0) return std::nan("");
+    const double hz = offsetHz_ + std::arg(second * std::conj(first)) * rate_.hz / (2 * std::numbers::pi * double(half));
+    if (share) {
+        // (the tone as read, turned back over the whole stretch: what is left is not the tone)
+        double power = 0;
+        for (int64_t i = a; i < a + 2 * half; ++i) power += std::norm(cdouble(s.znAt(i)));
+        *share = power > 0 ? 1 - std::norm(turnedBack(hz, a, a + 2 * half)) / (double(2 * half) * power) : 1;
+    }
+    return hz;
 }
 
 bool SyncTracker::porchEdge(const SignalView &s, double end, int64_t reach, double &edge) const

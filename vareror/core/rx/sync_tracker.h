@@ -85,8 +85,10 @@ public:
     // The sync tone's frequency over the middle of the pulse starting at `pos`, less its
     // nominal tone (Hz; NaN when it is not in the view), read through the decision band, or
     // through the picture band (`pictureBand`, while it is broad: it smears its neighbours
-    // into the pulse the least).
-    double syncToneOffset(const SignalView &s, double pos, bool pictureBand) const;
+    // into the pulse the least). Through the decision band (in noise) it is read over more of
+    // the pulse, and `share` (where given) gets the share of that stretch's power that is not
+    // the tone's (noise, an echo's copy of the picture).
+    double syncToneOffset(const SignalView &s, double pos, bool pictureBand, double *share = nullptr) const;
     // The mistuning moved (the tuning drifts): the sync is told from black about its new tone.
     void setOffset(double hz)
     {
@@ -165,6 +167,8 @@ public:
     bool weighSlope(const SignalView &s, int upTo);
 
 private:
+    // syncToneOffset through the decision band, in noise
+    double noisySyncToneOffset(const SignalView &s, double pos, double *share) const;
     LineFit compute(bool slopeFree, bool anchored, const LineFit &prev) const;
     // compute's fit below 0 dB, on points_ (at least 3 over 2 periods or more), the slope within bMin .. bMax
     LineFit weakFit(bool anchored, const LineFit &prev, double bMin, double bMax) const;

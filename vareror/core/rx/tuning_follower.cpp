@@ -13,8 +13,16 @@ namespace {
 constexpr double kOutlierSigmas = 3, kLeastHz = 1, kClearSigmas = 4;
 // Hz: readings scattered wider than this about their line are not a drift's (an echo's copy of
 // the picture before the sync, or a carrier near the tones, changing them line by line), and
-// are not followed; a clean drift's scatter under half a hertz (drift; echoes; carriers).
-constexpr double kMostScatterHz = 1.5;
+// are not followed; a clean drift's scatter under half a hertz (drift; echoes; carriers). In
+// noise the readings scatter by themselves, up to kMostNoisyScatterHz.
+constexpr double kMostScatterHz = 1.5, kMostNoisyScatterHz = 30;
+// In noise, the readings' scatter is the noise's, and says nothing of an echo: a copy of the
+// picture a few milliseconds late, under the sync pulse's first part, moves the readings with
+// the picture's content, line after line, as slowly as a drift. It takes a larger share of the
+// pulse's power than the noise does: readings whose median share is over kShareOverNoise times
+// the noise's expected share (and kLeastShare) are not followed (a 3 ms echo at -3 dB takes
+// 0.18 where 20 dB of noise takes 0.003 and 10 dB 0.03; drift; echoes).
+constexpr double kShareOverNoise = 2, kLeastShare = 0.01;
 // A step: the recent readings split in two, at least kStepSide readings each side, lie on
 // average less than kStepFit as far from their two sides' levels as from their line, and the
 // levels lie further apart than kStepSigmas times either side's mean distance from its level,
@@ -31,21 +39,27 @@ double median(std::vector<double> &v)
 }
 } // namespace
 
-void TuningFollower::start(double headerAt)
+void TuningFollower::start(double headerAt, double noiseShare, double periodSec)
 {
+    const bool noisy = noiseShare > 0;
+    mostShare_ = noisy ? std::max(kLeastShare, kShareOverNoise * noiseShare) : 1;
     readings_.clear();
+    const auto atLeast = [&](int count, double sec) { return periodSec > 0 ? std::max(count, int(std::ceil(sec / periodSec))) : count; };
+    firstCount_ = noisy ? atLeast(kNoisyFirst, kNoisyFirstSec) : kFirst;
+    recentCount_ = noisy ? atLeast(kNoisyRecent, kNoisyRecentSec) : kRecent;
+    mostScatter_ = noisy ? kMostNoisyScatterHz : kMostScatterHz;
     headerAt_ = std::min(0.0, headerAt);
     haveFirst_ = false;
     first_ = firstError_ = 0;
     stepped_ = 0;
 }
 
-void TuningFollower::add(int k, double hz)
+void TuningFollower::add(int k, double hz, double share)
 {
     if (!std::isfinite(hz)) return;
-    readings_.push_back({k, hz - stepped_});
+    readings_.push_back({k, hz - stepped_, share});
     takeOutStep();
-    if (haveFirst_ || int(readings_.size()) < kFirst) return;
+    if (haveFirst_ || int(readings_.size()) < firstCount_) return;
     // (the first readings' line taken back to the header: the tuning was drifting already)
     used_ = readings_;
     double a = 0, b = 0, sigma = 0, mean = 0, sxx = 0;
@@ -166,10 +180,15 @@ double TuningFollower::errorAt(double k, double sigma, double mean, double sxx) 
 double TuningFollower::driftAt(int k) const
 {
     if (!haveFirst_) return 0;
-    const size_t n0 = readings_.size() > size_t(kRecent) ? readings_.size() - size_t(kRecent) : 0;
+    const size_t n0 = readings_.size() > size_t(recentCount_) ? readings_.size() - size_t(recentCount_) : 0;
     used_.assign(readings_.begin() + long(n0), readings_.end());
     double a = 0, b = 0, sigma = 0, mean = 0, sxx = 0;
-    if (!fit(a, b, sigma, mean, sxx) || sigma > kMostScatterHz) return 0;
+    if (!fit(a, b, sigma, mean, sxx) || sigma > mostScatter_) return 0;
+    if (mostShare_ < 1) {
+        scratch_.clear();
+        for (const Reading &r : used_) scratch_.push_back(r.share);
+        if (median(scratch_) > mostShare_) return 0;
+    }
     const double error = std::hypot(errorAt(k, sigma, mean, sxx), firstError_);
     const double d = a + b * k - first_;
     const double clear = error > 0 ? std::fabs(d) / error : 1e9;

@@ -5,7 +5,8 @@
 // through the recent readings (those that stand out of it taken out) gives how far the tuning
 // has moved since the first periods. Only a move that stands clear of the readings' own
 // scatter, and that the line through every reading so far sees too, is followed (as far as
-// both see it), so a picture that does not drift is read as before, noise and all.
+// both see it), so a picture that does not drift is read as before, noise and all; in noise,
+// only while the sync pulses hold no more than the noise's share of other signals.
 
 #include <vector>
 
@@ -14,22 +15,28 @@ namespace vareror::core::rx {
 class TuningFollower {
 public:
     // A picture starts; the header's mistuning was measured at period `headerAt` (a fraction,
-    // before period 0; 0 without a header): the drift is reckoned from there.
-    void start(double headerAt);
-    // Period k's sync tone read `hz` off its nominal tone.
-    void add(int k, double hz);
+    // before period 0; 0 without a header): the drift is reckoned from there. In noise
+    // (`noiseShare`: the share of the sync's power the noise is expected to take, above 0)
+    // more readings are needed to tell a drift, over kNoisyFirstSec and kNoisyRecentSec at
+    // least (periods `periodSec` long).
+    void start(double headerAt, double noiseShare = 0, double periodSec = 0);
+    // Period k's sync tone read `hz` off its nominal tone, `share` of its power not the tone's
+    // (in noise).
+    void add(int k, double hz, double share = 0);
     // How far the tuning has moved by period k since the first periods (Hz; 0 while it cannot
     // tell).
     double driftAt(int k) const;
 
     // Readings the first periods' tuning is taken from, and how many recent ones the line
-    // goes through.
-    static constexpr int kFirst = 8, kRecent = 24;
+    // goes through (clean; in noise, kNoisyFirst and kNoisyRecent).
+    static constexpr int kFirst = 8, kRecent = 24, kNoisyFirst = 24, kNoisyRecent = 64;
+    static constexpr double kNoisyFirstSec = 8, kNoisyRecentSec = 24;
 
 private:
     struct Reading {
         int k;
         double hz;
+        double share;
     };
     std::vector<Reading> readings_;
     // A straight line through `used_` with one pass taking out the readings that stand out of
@@ -40,6 +47,8 @@ private:
     // tuning) is taken out of them, and out of the readings to come: `stepped_` in all.
     void takeOutStep();
     double errorAt(double k, double sigma, double mean, double sxx) const;
+    int firstCount_ = kFirst, recentCount_ = kRecent;
+    double mostScatter_ = 0, mostShare_ = 1;
     double headerAt_ = 0;
     double first_ = 0, firstError_ = 0; // the readings' line at headerAt_, and its error
     bool haveFirst_ = false;

@@ -19,6 +19,8 @@ class TuningTest : public QObject {
 private slots:
     void driftFollowed_data();
     void driftFollowed();
+    void driftFollowedInNoise_data();
+    void driftFollowedInNoise();
     void carrierStops_data();
     void carrierStops();
     void notchedCarrierNotFollowed();
@@ -85,6 +87,41 @@ void TuningTest::driftFollowed()
     QCOMPARE(still.ends, 1);
     QCOMPARE(moving.ends, 1);
     QVERIFY2(moving.psnr > still.psnr - floor, qPrintable(QString("%1 dB down").arg(still.psnr - moving.psnr)));
+}
+
+// In noise the sync tone's readings scatter by several hertz, and the drift is told from them
+// over more periods. Other senders' recordings, drifting at rates and with noise seeds the
+// receiver was not tuned on; `floor` lies between the picture as read where the drift was
+// followed on a clean picture band only and as read now (in brackets).
+void TuningTest::driftFollowedInNoise_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("picture");
+    QTest::addColumn<double>("hzPerSec");
+    QTest::addColumn<unsigned>("seed");
+    QTest::addColumn<double>("floor");
+    // (22.3 and 16.9 dB followed on a clean band only; 25.4 and 29.4 now)
+    QTest::newRow("Robot 36 other's photo, 1 Hz/s") << "Robot36_photo_11025_encA.flac" << "photo_320x240.png" << 1.0 << 31u << 24.0;
+    QTest::newRow("Martin 1 other's card, -1.5 Hz/s") << "Martin1_testcard_11025_encA.flac" << "testcard_320x256.png" << -1.5 << 32u << 26.0;
+}
+
+void TuningTest::driftFollowedInNoise()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, picture);
+    QFETCH(double, hzPerSec);
+    QFETCH(unsigned, seed);
+    QFETCH(double, floor);
+    int rate = 0;
+    auto a = readWav((QStringLiteral(TEST_SIGNALS_DIR "/") + file).toStdString(), rate);
+    QVERIFY(!a.empty());
+    a.resize(a.size() + size_t(rate), 0.0f);
+    auto moving = drifted(a, rate, [hzPerSec](double t) { return hzPerSec * t; });
+    addNoise(moving, rate, 10, seed);
+    const Decoded d = decodeOnce(moving, loadPicture(pictures() + picture));
+    qInfo("%.2f dB", d.psnr);
+    QCOMPARE(d.ends, 1);
+    QVERIFY2(d.psnr >= floor, qPrintable(QString("%1 dB").arg(d.psnr)));
 }
 
 // A carrier near the picture's tones that stops inside the picture, with no notch: its pull on
