@@ -49,6 +49,12 @@ constexpr double kLongestGapMs = 5000;
 constexpr double kNoPulse = 0.2;
 // ms: below 0 dB a run of syncs lost in noise ends the picture only once the train, folded over this long, is still not found.
 constexpr double kWeakHoldMs = 6000;
+// dB: a header whose leader reads under this is held until its line train is found (weak table,
+// header then noise). Nearer 0 dB the train, folded over 8 s at a clock no more than 0.3 % off,
+// lost pictures sent 0.5 % off (losses, weak: clock off).
+constexpr double kHeldSnrDb = -2;
+// dB: from this leader SNR up, a picture's periods that came read far off noise (see SignalPresence::anyClear).
+constexpr double kShownSnrDb = 3;
 // Working samples between the receiver's decisions (23 ms at 11025 Hz), at fixed places in the signal.
 constexpr int kDecisionStep = 256;
 } // namespace
@@ -86,6 +92,15 @@ void RxMachine::advance()
         // (there, what the outside rules read in the picture counts only as its own mode's header,
         // and only where it puts the first line elsewhere than the start found)
         if (headerAtStart && !headerMovesStart(*e)) continue;
+        // Below 0 dB a header's leader reads clean as often as not, and nothing then shows that
+        // a picture follows it: noise after such a header, its syncs searched for as a weak
+        // picture's are, carried a picture of noise for dozens of lines or to its end. Heard
+        // outside a picture under kHeldSnrDb, it is held as a weak one is, until its line
+        // train is found.
+        if (!e->doubtful && !active() && e->snrDb < kHeldSnrDb) {
+            e->doubtful = true;
+            e->modes = {e->mode};
+        }
         if (e->doubtful) {
             heldVis = *e;
             // A weak one is held for seconds: the picture band is set for it meanwhile, so the
@@ -180,6 +195,10 @@ void RxMachine::endPicture(double cutAt)
         // as if never received. Each is read again where the final fit moved it.
         for (int k = 0; k < current.next; ++k) readPresence(k, true);
         takeBack(presence.received(current.next, current.stopped));
+        // After a header heard clean, noise alone has its syncs found where none are, and reads
+        // as the picture's own periods (header then noise): none of them reading as a signal,
+        // none came.
+        if (current.leaderSnr >= kShownSnrDb && !presence.anyClear(current.next)) takeBack(0);
     }
     if (state == State::Header && current.forced && current.atFirstLine) current.noStructure = true;
     if (state == State::Picture && current.forced && current.m->hasSync() && current.next > 0 &&

@@ -385,21 +385,28 @@ void WeakTest::weakestHeadersAndHiddenSyncs()
     }
     // Such a header followed by noise alone, or (at -7 dB, where the header only ever reads as
     // weak) by a steady tone at the sync's frequency, which reads as a pulse wherever it is
-    // looked at, gives no picture (a header read as clean starts one, which ends with no line).
-    // (PD90 2049 and 2129: weak headers whose noise read as their line train over 4 s.)
-    for (const auto &[mode, seed, tone] : {std::tuple{9, 821u, false}, std::tuple{3, 822u, false}, std::tuple{9, 823u, true},
-                                           std::tuple{15, 824u, true}, std::tuple{15, 2049u, false}, std::tuple{15, 2129u, false}}) {
+    // looked at, gives no picture. (PD90 2049 and 2129: weak headers whose noise read as their
+    // line train over 4 s. From -5 to -3 dB: headers read as clean, whose pictures of noise ran
+    // to their end, or for 20 to 200 lines in Scottie 1. From 5 dB up, the noise given seconds
+    // more to end the picture: its syncs found in the noise, drawn to its end.)
+    for (const auto &[mode, snr, seed, tone] :
+         {std::tuple{9, -6.0, 821u, false}, std::tuple{3, -6.0, 822u, false}, std::tuple{9, -7.0, 823u, true},
+          std::tuple{15, -7.0, 824u, true}, std::tuple{15, -6.0, 2049u, false}, std::tuple{15, -6.0, 2129u, false},
+          std::tuple{9, -3.0, 861u, false}, std::tuple{6, -4.0, 862u, false}, std::tuple{3, -5.0, 863u, false},
+          std::tuple{16, -3.0, 864u, false}, std::tuple{9, 5.0, 871u, false}, std::tuple{3, 10.0, 872u, false},
+          std::tuple{7, 20.0, 873u, false}}) {
         const ModeInfo &m = modeInfo(mode);
         const RgbImage src = loadPicture(pictures() + QString("testcard_%1x%2.png").arg(m.width).arg(m.height));
         auto a = fullRangeTransmission(mode, src, 11025, outsideSender(m));
         const size_t end = size_t((0.5 + m.headerMs() / 1000) * 11025);
         for (size_t i = end; i < a.size(); ++i)
             a[i] = tone ? float(0.5 * std::sin(kTwoPiTest * m.syncHz * double(i) / 11025)) : 0.0f;
-        addNoise(a, 11025, tone ? -7 : -6, seed);
+        if (snr > 0) a.resize(a.size() + 8 * 11025, 0.0f);
+        addNoise(a, 11025, snr, seed);
         Receiver rx(11025);
         const Run r = feed(rx, a, 4096);
         const int lines = r.ends > 0 ? r.pictures.front().lines : 0;
-        QVERIFY2(lines == 0, qPrintable(QString("%1 header at -%2 dB, then %3: %4 lines").arg(m.name).arg(tone ? 7 : 6)
+        QVERIFY2(lines == 0, qPrintable(QString("%1 header at %2 dB, then %3: %4 lines").arg(m.name).arg(snr)
                                             .arg(tone ? "a steady sync tone" : "noise").arg(lines)));
     }
 }
