@@ -63,6 +63,10 @@ constexpr double kWeakConfirmScore = 1.0;
 // header followed by noise now and then took it for its train. Over twice the periods the pulses read
 // 2.6 and more, noise at most 2.7 (PD90; 1 + 5.8 / sqrt(periods)) over 200 draws (weak table).
 constexpr double kWeakConfirmMs = 8000, kWeakTrainSigmas = 6, kWeakConfirmWindowMs = 10;
+// The clocks a weak header's train is looked for at: a sender's sound card 0.5 % off is as
+// weak a picture's as a true one's (a clean-read Martin 1 header at -3 dB, held as weak, lost
+// its picture at the folds' usual 0.3 %).
+constexpr double kWeakTrainClockRange = 0.006;
 int weakConfirmPeriods(const ModeInfo &m) { return std::clamp(int(std::ceil(kWeakConfirmMs / m.periodMs)), 8, 24); }
 // A forced picture's periods whose pulse reads under this (against noise's share: noise reads about 1, a
 // pulse at -6 dB 3 and more) before its train are not yet its (weak table).
@@ -367,7 +371,9 @@ void RxMachine::confirmHeld()
         // several seconds (or the train of another mode its code may name).
         for (int mode : e.modes) {
             const ModeInfo &m = modeInfo(mode);
-            const double last = (weakConfirmPeriods(m) + 1) * m.periodMs + m.syncStartMs(0) + kWeakConfirmWindowMs + m.syncMs + 5;
+            // (the last pulse as late as the slowest clock tried puts it)
+            const double last = (weakConfirmPeriods(m) + 1) * m.periodMs * (1 + kWeakTrainClockRange) + m.syncStartMs(0) +
+                                kWeakConfirmWindowMs + m.syncMs + 5;
             if (m.hasSync() && !m.startFromHeader && e.headerEnd + last * rate.perMs >= double(kept.fAvail())) return; // not yet
         }
         heldVis.reset();
@@ -379,7 +385,7 @@ void RxMachine::confirmHeld()
             confirmed.firstSync = e.firstSync + (m.syncStartMs(0) - modeInfo(e.mode).syncStartMs(0)) * rate.perMs;
             SyncTracker probe;
             probe.start(m, rate, confirmed.firstSync, opts.afc ? e.leaderHz - kLeaderHz : 0.0, true);
-            const double score = probe.foldedToneScore(kept.view(), n, kWeakConfirmWindowMs);
+            const double score = probe.foldedToneScore(kept.view(), n, kWeakConfirmWindowMs, kWeakTrainClockRange);
             if (score < 1 + kWeakTrainSigmas / std::sqrt(double(n))) continue;
             confirmed.mode = mode;
             confirmed.doubtful = false;

@@ -10,6 +10,9 @@
 namespace vareror::core::rx {
 
 namespace {
+// The folded train's clocks are tried a thousandth apart: over 24 periods a step moves the last
+// pulse by under a sixth of Martin 1's sync.
+constexpr double kTrainClockStep = 0.001;
 // ms: the decision band smears a sync pulse's neighbours this far into it (noisySyncToneOffset)
 constexpr double kNoisyEndsMs = 1.6;
 
@@ -329,13 +332,14 @@ bool SyncTracker::toneSearch(const SignalView &s, int64_t c0, int64_t c1, double
     return true;
 }
 
-double SyncTracker::foldedToneSearch(const SignalView &s, double at, double span, int periods, double &bestPos) const
+double SyncTracker::foldedToneSearch(const SignalView &s, double at, double span, int periods, double &bestPos,
+                                     double clockRange) const
 {
     const ModeInfo &m = *m_;
     bestPos = at;
     const int64_t L = std::max<int64_t>(8, rate_.samples(m.syncMs));
     const int64_t S = std::max<int64_t>(0, int64_t(span));
-    const int clocks = 3; // each way, in steps of kTrainClockRange / clocks
+    const int clocks = std::max(1, int(std::lround(clockRange / kTrainClockStep))); // each way
     const int64_t gap = rate_.samples(1.0); // from the pulse's end to the stretch after it
     const double w = 2 * std::numbers::pi * (m.syncHz + offsetHz_) / rate_.hz;
     const cdouble rot = std::polar(1.0, -w);
@@ -344,7 +348,7 @@ double SyncTracker::foldedToneSearch(const SignalView &s, double at, double span
     std::vector<std::vector<double>> power{size_t(periods)};
     std::vector<int64_t> from(static_cast<size_t>(periods), 0);
     for (int k = 0; k < periods; ++k) {
-        const double drift = kTrainClockRange * bNom_ * k;
+        const double drift = clockRange * bNom_ * k;
         const int64_t a = int64_t(std::floor(at + k * bNom_ - drift)) - 1,
                       b = int64_t(std::ceil(at + k * bNom_ + drift)) + S + gap + 2 * L + 2;
         if (!s.has(a, b)) return 0;
@@ -371,7 +375,7 @@ double SyncTracker::foldedToneSearch(const SignalView &s, double at, double span
     const int64_t base = int64_t(std::llround(at));
     double best = 0, after = 0;
     for (int c = -clocks; c <= clocks; ++c) {
-        const double P = bNom_ * (1 + kTrainClockRange * c / clocks);
+        const double P = bNom_ * (1 + clockRange * c / clocks);
         for (int64_t e = 0; e <= S; ++e) {
             double sum = 0;
             for (int k = 0; k < periods; ++k) sum += share(k, base + int64_t(std::llround(k * P)) + e);
@@ -389,11 +393,11 @@ double SyncTracker::foldedToneSearch(const SignalView &s, double at, double span
     return best / periods / noise;
 }
 
-double SyncTracker::foldedToneScore(const SignalView &s, int periods, double windowMs) const
+double SyncTracker::foldedToneScore(const SignalView &s, int periods, double windowMs, double clockRange) const
 {
     double pos = 0;
     const double W = rate_.samples(windowMs);
-    return foldedToneSearch(s, a0_ + bNom_ - W, 2 * W, periods, pos);
+    return foldedToneSearch(s, a0_ + bNom_ - W, 2 * W, periods, pos, clockRange);
 }
 
 // A least-squares fit of the pulse's end to the decision band's samples: up to 3 ms of the

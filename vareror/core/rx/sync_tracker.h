@@ -47,12 +47,13 @@ public:
     // A weak header's line train: the share of the decision band's power that the sync's tone
     // holds coherently over each pulse (see toneSearch), against noise's share, averaged over
     // periods 1 .. `periods` from where the header puts them (at one phase within `windowMs`
-    // of it, and one clock within kTrainClockRange of the table's, for all of them): noise alone
-    // reads about 1, its best place and clock about 1 + 3.5 / sqrt(periods).
-    double foldedToneScore(const SignalView &s, int periods, double windowMs) const;
+    // of it, and one clock within `clockRange` of the table's, in steps of a thousandth, for all
+    // of them): noise alone reads about 1, its best place and clock about 1 + 3.5 / sqrt(periods).
+    double foldedToneScore(const SignalView &s, int periods, double windowMs, double clockRange = kTrainClockRange) const;
     // The same over pulses from `at` + e + k * period (k = 0 .. periods - 1, e in [0, span]),
     // giving the best place (the first pulse's start) in `bestPos`.
-    double foldedToneSearch(const SignalView &s, double at, double span, int periods, double &bestPos) const;
+    double foldedToneSearch(const SignalView &s, double at, double span, int periods, double &bestPos,
+                            double clockRange = kTrainClockRange) const;
     static constexpr double kTrainClockRange = 0.003;
     // Looks for period k's sync within `window` samples either side of `pred`.
     bool measure(const SignalView &s, double pred, double window, int accuracy, SyncMeas &out) const;
