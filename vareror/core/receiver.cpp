@@ -53,8 +53,6 @@ constexpr double kWeakHoldMs = 6000;
 // header then noise). Nearer 0 dB the train, folded over 8 s at a clock no more than 0.3 % off,
 // lost pictures sent 0.5 % off (losses, weak: clock off).
 constexpr double kHeldSnrDb = -2;
-// dB: from this leader SNR up, a picture's periods that came read far off noise (see SignalPresence::anyClear).
-constexpr double kShownSnrDb = 3;
 // Working samples between the receiver's decisions (23 ms at 11025 Hz), at fixed places in the signal.
 constexpr int kDecisionStep = 256;
 } // namespace
@@ -195,10 +193,6 @@ void RxMachine::endPicture(double cutAt)
         // as if never received. Each is read again where the final fit moved it.
         for (int k = 0; k < current.next; ++k) readPresence(k, true);
         takeBack(presence.received(current.next, current.stopped));
-        // After a header heard clean, noise alone has its syncs found where none are, and reads
-        // as the picture's own periods (header then noise): none of them reading as a signal,
-        // none came.
-        if (current.leaderSnr >= kShownSnrDb && !presence.anyClear(current.next)) takeBack(0);
     }
     if (state == State::Header && current.forced && current.atFirstLine) current.noStructure = true;
     if (state == State::Picture && current.forced && current.m->hasSync() && current.next > 0 &&

@@ -456,7 +456,6 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     current.firstSync = firstSync;
     current.offset = offset;
     current.snrGiven = snrDb;
-    if (!forced) current.leaderSnr = visSnrDb; // (restarted from its header: the same leader)
     current.carrierLag1 = std::exchange(nextCarrierLag1, rx::cfloat(0));
     // (a notch, fixed or automatic, takes carriers out itself, and leaves on the syncs what a
     // carrier read there would take for one: its own reach of the tones beside it)

@@ -137,7 +137,6 @@ private:
         double foundStart = 0;
         bool snrDue = false;
         std::optional<double> snrGiven; // the SNR it was started with, where not its leader's
-        double leaderSnr = -99;    // its header's leader's SNR (-99: none read)
         bool carrierRead = false;  // a steady carrier in its band has been looked for (readCarrier)
         rx::cfloat carrierLag1 = 0; // that carrier's lag-1 share of the band's power (0: none)
     } current;

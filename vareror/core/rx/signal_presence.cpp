@@ -18,8 +18,6 @@ constexpr double kSilentLevel = 0.1, kSilentSpread = 1.0;
 // only silence tells; under 0.12 (the broad band at 0 dB reads 0.05, a header's narrowed band 0.15) a run
 // needs more evidence and a single window tells nothing (losses).
 constexpr double kLeastSeparation = 0.05, kClearSeparation = 0.12;
-// A period reads clearly as a signal this far under noise's reading (see anyClear).
-constexpr double kClearSpreadGap = 0.1;
 // A period's (or a window's) score: from its picture's reading (-) to noise's (+), in quarters of the
 // gap, held to +-2 (noise about +2, signal at 0 dB about -2, each within about 0.7). A run at the
 // end is taken from kEvidence summed (more where the separation is not clear); a period's last
@@ -123,19 +121,6 @@ double SignalPresence::readingAt(int k, double silentBelow) const
     double sum = 0;
     for (size_t i = 0; i < n; ++i) sum += v[i];
     return sum / double(n);
-}
-
-bool SignalPresence::anyClear(int drawn) const
-{
-    // noise alone reads 0.21 at the lowest of 256 periods, a picture whose leader read 0 dB 0.13 at
-    // its median and 0.09 at its lowest (header then noise)
-    drawn = std::clamp(drawn, 0, int(periods_.size()));
-    const double silentBelow = kSilentLevel * typicalLevel(drawn);
-    for (int k = 0; k < drawn; ++k) {
-        const double r = periods_[size_t(k)].lost ? -1 : readingAt(k, silentBelow);
-        if (r >= 0 && r < kNoiseSpread - kClearSpreadGap) return true;
-    }
-    return false;
 }
 
 double SignalPresence::reading(int k) const

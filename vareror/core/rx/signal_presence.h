@@ -39,9 +39,6 @@ public:
     // the run at the end that reads as noise or silence. `stopped`: the signal is known to
     // have stopped before the picture's end (its syncs did, or a new header came).
     int received(int drawn, bool stopped = false) const;
-    // Whether any of periods 0 .. drawn - 1 reads clearly as a signal: one whose leader read 3 dB
-    // or more carries its signal far off noise in every period that came.
-    bool anyClear(int drawn) const;
     // The period's reading (the mean spread of its lower windows; silence far above noise),
     // -1 where nothing was read.
     double reading(int k) const;

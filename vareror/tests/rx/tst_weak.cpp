@@ -387,21 +387,18 @@ void WeakTest::weakestHeadersAndHiddenSyncs()
     // weak) by a steady tone at the sync's frequency, which reads as a pulse wherever it is
     // looked at, gives no picture. (PD90 2049 and 2129: weak headers whose noise read as their
     // line train over 4 s. From -5 to -3 dB: headers read as clean, whose pictures of noise ran
-    // to their end, or for 20 to 200 lines in Scottie 1. From 5 dB up, the noise given seconds
-    // more to end the picture: its syncs found in the noise, drawn to its end.)
+    // to their end, or for 20 to 200 lines in Scottie 1.)
     for (const auto &[mode, snr, seed, tone] :
          {std::tuple{9, -6.0, 821u, false}, std::tuple{3, -6.0, 822u, false}, std::tuple{9, -7.0, 823u, true},
           std::tuple{15, -7.0, 824u, true}, std::tuple{15, -6.0, 2049u, false}, std::tuple{15, -6.0, 2129u, false},
           std::tuple{9, -3.0, 861u, false}, std::tuple{6, -4.0, 862u, false}, std::tuple{3, -5.0, 863u, false},
-          std::tuple{16, -3.0, 864u, false}, std::tuple{9, 5.0, 871u, false}, std::tuple{3, 10.0, 872u, false},
-          std::tuple{7, 20.0, 873u, false}}) {
+          std::tuple{16, -3.0, 864u, false}}) {
         const ModeInfo &m = modeInfo(mode);
         const RgbImage src = loadPicture(pictures() + QString("testcard_%1x%2.png").arg(m.width).arg(m.height));
         auto a = fullRangeTransmission(mode, src, 11025, outsideSender(m));
         const size_t end = size_t((0.5 + m.headerMs() / 1000) * 11025);
         for (size_t i = end; i < a.size(); ++i)
             a[i] = tone ? float(0.5 * std::sin(kTwoPiTest * m.syncHz * double(i) / 11025)) : 0.0f;
-        if (snr > 0) a.resize(a.size() + 8 * 11025, 0.0f);
         addNoise(a, 11025, snr, seed);
         Receiver rx(11025);
         const Run r = feed(rx, a, 4096);
