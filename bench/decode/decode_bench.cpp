@@ -433,6 +433,7 @@ struct Bench {
     void carrierPhases();
     void picturesLost();
     void falseStarts();
+    void headerThenNoise();
     void clockOff();
     void clockOffBelowZero();
     void speed();
@@ -446,12 +447,12 @@ const char *const usage =
     "usage: decode_bench [--quick] [--only SECTION] [--modes N,N,...] [--seeds A-B] [--snrs S,S,...]\n"
     "                    [--card] [--photo] [--other] [--noise-smoothing] [--save DIR] [--detail]\n"
     "sections: files modes rates noise spread conditions echoes multipath overdrive crashes clicks\n"
-    "          forced weak headless carriers band smoothing drift hum phases losses false slant\n"
-    "          speed process memory jobs\n";
+    "          forced weak headless carriers band smoothing drift hum phases losses false afterheader\n"
+    "          slant speed process memory jobs\n";
 const std::string sections[] = {"files", "modes", "rates", "noise", "spread", "conditions", "echoes",
                                 "multipath", "overdrive", "crashes", "clicks", "forced", "weak",
                                 "headless", "carriers", "band", "smoothing", "drift", "hum",
-                                "phases", "losses", "false", "slant", "speed", "process",
+                                "phases", "losses", "false", "afterheader", "slant", "speed", "process",
                                 "memory", "jobs"};
 } // namespace
 
@@ -1680,6 +1681,56 @@ void Bench::falseStarts()
     }
 }
 
+// A real header (another sender's) followed by noise alone, as long as the picture and 5 s
+// more, at each SNR over the draws: how many gave a picture (any line drawn), and the most
+// lines any drew.
+void Bench::headerThenNoise()
+{
+    std::vector<double> snrs = {-2, 0, 3, 10, 30};
+    if (!snrPick.empty()) snrs = snrPick;
+    std::vector<int> modes = {9, 6, 3, 15, 16};
+    if (!pick.empty()) modes = pick;
+    std::printf("\n== A header followed by noise alone (seeds %u-%u; draws with a picture / draws, most lines)\n", seed0,
+                seed1);
+    std::printf("%-10s", "mode");
+    for (double snr : snrs) std::printf(" %10.0f", snr);
+    std::printf("\n");
+    for (int m : modes) {
+        const ModeInfo &mi = modeInfo(m);
+        auto a = otherSendersCard(m).signal(m);
+        a.insert(a.begin(), size_t(1.5 * 11025), 0.0f);
+        const size_t end = size_t((2.0 + mi.headerMs() / 1000) * 11025); // (its own 0.5 s of silence before)
+        std::fill(a.begin() + long(end), a.end(), 0.0f);
+        a.resize(a.size() + size_t(5 * 11025), 0.0f);
+        std::printf("%-10s", mi.name);
+        for (double snr : snrs) {
+            int drawn = 0, most = 0;
+            for (unsigned seed = seed0; seed <= seed1; ++seed) {
+                auto b = a;
+                addOtherNoise(b, 11025, snr, seed);
+                Receiver rx(11025);
+                RxOptions o;
+                o.rxBuffer = 1;
+                rx.setOptions(o);
+                int lines = 0;
+                for (size_t p = 0; p < b.size(); p += 4096) {
+                    rx.process(b.data() + p, std::min<size_t>(4096, b.size() - p));
+                    if (rx.takeEvents() & RxEnded) lines = std::max(lines, rx.lastFinished().lines);
+                }
+                if (rx.receiving()) {
+                    rx.stopScan();
+                    if (rx.takeEvents() & RxEnded) lines = std::max(lines, rx.lastFinished().lines);
+                }
+                drawn += lines > 0;
+                most = std::max(most, lines);
+            }
+            std::printf(" %5d/%d %3d", drawn, seed1 - seed0 + 1, most);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+}
+
 void Bench::clockOff()
 {
     std::printf("\n== Sample clock off by 0.5 %% (auto-slant on; test card)\n");
@@ -2252,6 +2303,7 @@ int main(int argc, char **argv)
     if (run("phases")) bench.carrierPhases();
     if (run("losses")) bench.picturesLost();
     if (run("false")) bench.falseStarts();
+    if (run("afterheader")) bench.headerThenNoise();
     if (run("slant")) bench.clockOff();
     if (run("slant") && !bench.snrPick.empty()) bench.clockOffBelowZero();
     if (run("speed")) bench.speed();

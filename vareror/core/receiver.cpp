@@ -53,6 +53,15 @@ constexpr double kWeakHoldMs = 6000;
 // header then noise). Nearer 0 dB the train, folded over 8 s at a clock no more than 0.3 % off,
 // lost pictures sent 0.5 % off (losses, weak: clock off).
 constexpr double kHeldSnrDb = -2;
+// dB: from a leader read at kHeldSnrDb up, noise alone after the header reads 8.7 dB (at -2 dB) to 29
+// dB (at 30 dB) under the leader in the picture band. Pictures in noise and echoes read up to 6 dB
+// under it, under 20 dB fades up to 9, but some of their periods read clearly as a signal; from
+// -2.5 dB up only those under a carrier as strong as they are do not, and they read level with
+// it (afterheader, and every table of pictures).
+constexpr double kNoiseUnderLeaderDb = -7.5;
+// ms: a picture whose periods read as noise alone so far ends, taken back, once this much of it has
+// come (a fade would have to take the signal under the noise for as long, right after its header).
+constexpr double kNoiseAfterHeaderMs = 16000;
 // Working samples between the receiver's decisions (23 ms at 11025 Hz), at fixed places in the signal.
 constexpr int kDecisionStep = 256;
 } // namespace
@@ -193,6 +202,7 @@ void RxMachine::endPicture(double cutAt)
         // as if never received. Each is read again where the final fit moved it.
         for (int k = 0; k < current.next; ++k) readPresence(k, true);
         takeBack(presence.received(current.next, current.stopped));
+        if (onlyNoiseAfterHeader(current.next)) takeBack(0);
     }
     if (state == State::Header && current.forced && current.atFirstLine) current.noStructure = true;
     if (state == State::Picture && current.forced && current.m->hasSync() && current.next > 0 &&
@@ -417,6 +427,22 @@ void RxMachine::readPresence(int k, bool whereMoved)
     current.presenceAt[size_t(k)] = pos;
 }
 
+bool RxMachine::onlyNoiseAfterHeader(int drawn) const
+{
+    // After a header heard clearly, the sync search finds syncs in noise alone and draws a picture
+    // of it, whose own periods give nothing to tell it by; the header's leader does.
+    if (current.forced || current.leaderLevel <= 0 || current.leaderSnr < kHeldSnrDb || drawn <= 0) return false;
+    if (presence.anyClear(drawn)) return false;
+    // (the periods that came before the picture's band was set were read through the band before,
+    // as the leader was, which in noise lets far more of it through: a picture of noise that ended
+    // within them is taken back on their readings alone, a few lines of nothing)
+    double fromMs = 0, endMs = 0;
+    decoder.extentMs(fromMs, endMs);
+    int first = 0;
+    while (first < drawn && drawPos(first) + fromMs * rate.perMs < double(current.bandFrom)) ++first;
+    return first == drawn || presence.level(first, drawn) < current.leaderLevel * std::pow(10.0, kNoiseUnderLeaderDb / 20);
+}
+
 void RxMachine::takeBack(int keep)
 {
     if (keep >= current.next) return;
@@ -484,6 +510,13 @@ void RxMachine::progress()
         drawPeriod(k);
         readPresence(k);
         ++current.next;
+        if (opts.autoStop && current.next == std::max(8, int(std::ceil(kNoiseAfterHeaderMs / m.periodMs))) &&
+            onlyNoiseAfterHeader(current.next)) {
+            takeBack(0);
+            current.stopped = true;
+            endPicture();
+            return;
+        }
         // A picture that has started runs to its end unless its signal truly ends: after no
         // sync for a second and a half (and four periods at least) the sync train is looked
         // for over those periods at every phase (and, until the syncs have set the line's

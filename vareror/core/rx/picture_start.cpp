@@ -307,6 +307,8 @@ void RxMachine::onVis(const VisEvent &e)
 {
     visSnrDb = e.snrDb;
     visBreakToLeader = breakToLeader(e);
+    visLeaderLevel = rx::SignalPresence::levelOver(kept.view(), int64_t(e.headerStart) + ms(10),
+                                                   int64_t(e.headerStart + (kVisLeaderMs - 10) * rate.perMs));
     lastOffset = e.leaderHz - kLeaderHz;
     const double offset = opts.afc ? e.leaderHz - kLeaderHz : 0.0;
     if (active()) {
@@ -456,6 +458,11 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     current.firstSync = firstSync;
     current.offset = offset;
     current.snrGiven = snrDb;
+    if (!forced) {
+        // (restarted from its header: the same leader)
+        current.leaderSnr = visSnrDb;
+        current.leaderLevel = visLeaderLevel;
+    }
     current.carrierLag1 = std::exchange(nextCarrierLag1, rx::cfloat(0));
     // (a notch, fixed or automatic, takes carriers out itself, and leaves on the syncs what a
     // carrier read there would take for one: its own reach of the tones beside it)
@@ -468,6 +475,7 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     current.decodeAtEnd = !composer.drawsWhileArriving() && opts.rxBuffer == 1 && opts.autoClear && (slanting() || resyncing());
     presence.start(m.periods);
     current.searchFrom = current.searchedFrom = kept.avail();
+    current.bandFrom = kept.avail();
     current.keepFrom = int64_t(std::floor(std::min(firstSync, forced ? double(kept.avail()) : firstSync) - m.leadMs * rate.perMs)) - ms(50);
     if (m.startFromHeader && !forced) current.keepFrom = int64_t(headerEnd) - ms(50);
     current.startSec = (forced ? double(kept.avail()) : firstSync - m.leadMs * rate.perMs) / rate.hz;

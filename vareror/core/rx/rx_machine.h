@@ -90,6 +90,7 @@ private:
     double lastSlantPpm = 0;
     double lastStartSec = 0;
     double visSnrDb = 99;        // signal-to-noise ratio (3 kHz) measured on the last VIS leader
+    double visLeaderLevel = 0;   // ... the picture band's level over its first leader (0: not read)
     double visBreakToLeader = 0; // ... the break tone's amplitude in its start bit against the
                                  // leader's, as the channel passed them (0: not read)
     Receiver::Finished finished;
@@ -137,6 +138,9 @@ private:
         double foundStart = 0;
         bool snrDue = false;
         std::optional<double> snrGiven; // the SNR it was started with, where not its leader's
+        double leaderSnr = -99;    // its header's leader's SNR (-99: none read)
+        double leaderLevel = 0;    // its header's leader's level in the picture band (0: none read)
+        int64_t bandFrom = 0;      // the picture's band reads the signal from here on (before: the band before)
         bool carrierRead = false;  // a steady carrier in its band has been looked for (readCarrier)
         rx::cfloat carrierLag1 = 0; // that carrier's lag-1 share of the band's power (0: none)
     } current;
@@ -236,6 +240,9 @@ private:
     void readPresence(int k, bool whereMoved = false);
     // Periods from `keep` on are taken back: not the picture's, or their signal never came.
     void takeBack(int keep);
+    // Whether periods 0 .. drawn - 1 of a picture started from a header read at -2 dB or more
+    // hold noise alone: none reads clearly as a signal, and their level lies far under the leader's.
+    bool onlyNoiseAfterHeader(int drawn) const;
     // wholePicture: the fit taken for the picture as a whole (see SyncTracker::refit)
     bool beginRedraw(bool remeasure, bool wholePicture = false);
     void redrawSlice(int &budget);

@@ -18,6 +18,8 @@ constexpr double kSilentLevel = 0.1, kSilentSpread = 1.0;
 // only silence tells; under 0.12 (the broad band at 0 dB reads 0.05, a header's narrowed band 0.15) a run
 // needs more evidence and a single window tells nothing (losses).
 constexpr double kLeastSeparation = 0.05, kClearSeparation = 0.12;
+// A period reads clearly as a signal this far under noise's reading (see anyClear).
+constexpr double kClearSpreadGap = 0.1;
 // A period's (or a window's) score: from its picture's reading (-) to noise's (+), in quarters of the
 // gap, held to +-2 (noise about +2, signal at 0 dB about -2, each within about 0.7). A run at the
 // end is taken from kEvidence summed (more where the separation is not clear); a period's last
@@ -97,10 +99,10 @@ void SignalPresence::moveOn(int first, int by)
     }
 }
 
-double SignalPresence::typicalLevel(int drawn) const
+double SignalPresence::typicalLevel(int drawn, int first) const
 {
     std::vector<double> levels;
-    for (int k = 0; k < std::min(drawn, int(periods_.size())); ++k) {
+    for (int k = std::max(first, 0); k < std::min(drawn, int(periods_.size())); ++k) {
         const Period &p = periods_[size_t(k)];
         if (p.windows.empty()) continue;
         std::vector<double> l;
@@ -121,6 +123,32 @@ double SignalPresence::readingAt(int k, double silentBelow) const
     double sum = 0;
     for (size_t i = 0; i < n; ++i) sum += v[i];
     return sum / double(n);
+}
+
+bool SignalPresence::anyClear(int drawn) const
+{
+    // noise alone reads 0.21 at the lowest of 256 periods, a picture whose leader read 0 dB 0.13 at
+    // its median and 0.09 at its lowest (header then noise)
+    drawn = std::clamp(drawn, 0, int(periods_.size()));
+    const double silentBelow = kSilentLevel * typicalLevel(drawn);
+    for (int k = 0; k < drawn; ++k) {
+        const double r = periods_[size_t(k)].lost ? -1 : readingAt(k, silentBelow);
+        if (r >= 0 && r < kNoiseSpread - kClearSpreadGap) return true;
+    }
+    return false;
+}
+
+double SignalPresence::levelOver(const SignalView &s, int64_t from, int64_t to)
+{
+    const int64_t w = std::max<int64_t>(8, int64_t(std::lround(kWindowMs * s.rateHz / 1000)));
+    std::vector<double> levels;
+    for (int64_t a = from; a + w <= to; a += w) {
+        if (!s.has(a, a + w)) continue;
+        double sum = 0;
+        for (int64_t i = a; i < a + w; ++i) sum += magnitude(s.zAt(i));
+        levels.push_back(sum / double(w));
+    }
+    return quantile(std::move(levels), 0.5);
 }
 
 double SignalPresence::reading(int k) const

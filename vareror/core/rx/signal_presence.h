@@ -39,6 +39,13 @@ public:
     // the run at the end that reads as noise or silence. `stopped`: the signal is known to
     // have stopped before the picture's end (its syncs did, or a new header came).
     int received(int drawn, bool stopped = false) const;
+    // Whether any of periods 0 .. drawn - 1 reads clearly as a signal: a picture whose leader read
+    // -2 dB or more carries its signal far off noise in most periods that came.
+    bool anyClear(int drawn) const;
+    // The typical level (mean |z|) of periods first .. drawn - 1, read as the periods are; and a
+    // stretch's [from, to) read so too (as a header's leader, to compare with).
+    double level(int first, int drawn) const { return typicalLevel(drawn, first); }
+    static double levelOver(const SignalView &s, int64_t from, int64_t to);
     // The period's reading (the mean spread of its lower windows; silence far above noise),
     // -1 where nothing was read.
     double reading(int k) const;
@@ -54,7 +61,7 @@ private:
         double tailStepMs = 0;
         bool lost = false;       // lost in a gap: counts as received
     };
-    double typicalLevel(int drawn) const;
+    double typicalLevel(int drawn, int first = 0) const;
     double readingAt(int k, double silentBelow) const;
     std::vector<Period> periods_;
 };

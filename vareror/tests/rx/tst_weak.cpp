@@ -387,24 +387,32 @@ void WeakTest::weakestHeadersAndHiddenSyncs()
     // weak) by a steady tone at the sync's frequency, which reads as a pulse wherever it is
     // looked at, gives no picture. (PD90 2049 and 2129: weak headers whose noise read as their
     // line train over 4 s. From -5 to -3 dB: headers read as clean, whose pictures of noise ran
-    // to their end, or for 20 to 200 lines in Scottie 1.)
+    // to their end, or for 20 to 200 lines in Scottie 1. From -1.5 dB up, headers read clearly:
+    // pictures of noise drawn to their end.)
     for (const auto &[mode, snr, seed, tone] :
          {std::tuple{9, -6.0, 821u, false}, std::tuple{3, -6.0, 822u, false}, std::tuple{9, -7.0, 823u, true},
           std::tuple{15, -7.0, 824u, true}, std::tuple{15, -6.0, 2049u, false}, std::tuple{15, -6.0, 2129u, false},
           std::tuple{9, -3.0, 861u, false}, std::tuple{6, -4.0, 862u, false}, std::tuple{3, -5.0, 863u, false},
-          std::tuple{16, -3.0, 864u, false}}) {
+          std::tuple{16, -3.0, 864u, false}, std::tuple{9, 30.0, 871u, false}, std::tuple{6, 10.0, 872u, false},
+          std::tuple{3, 3.0, 873u, false}, std::tuple{16, -1.5, 874u, false}}) {
         const ModeInfo &m = modeInfo(mode);
         const RgbImage src = loadPicture(pictures() + QString("testcard_%1x%2.png").arg(m.width).arg(m.height));
         auto a = fullRangeTransmission(mode, src, 11025, outsideSender(m));
         const size_t end = size_t((0.5 + m.headerMs() / 1000) * 11025);
         for (size_t i = end; i < a.size(); ++i)
             a[i] = tone ? float(0.5 * std::sin(kTwoPiTest * m.syncHz * double(i) / 11025)) : 0.0f;
+        // (a header read clearly: the noise after it is told from a picture by the leader, and
+        // the picture of it ends within 20 s)
+        const bool clear = snr > -2;
+        if (clear) a.resize(end + 20 * 11025);
         addNoise(a, 11025, snr, seed);
         Receiver rx(11025);
         const Run r = feed(rx, a, 4096);
         const int lines = r.ends > 0 ? r.pictures.front().lines : 0;
-        QVERIFY2(lines == 0, qPrintable(QString("%1 header at %2 dB, then %3: %4 lines").arg(m.name).arg(snr)
-                                            .arg(tone ? "a steady sync tone" : "noise").arg(lines)));
+        QVERIFY2(lines == 0 && !(clear && rx.receiving()),
+                 qPrintable(QString("%1 header at %2 dB, then %3: %4 lines%5").arg(m.name).arg(snr)
+                                .arg(tone ? "a steady sync tone" : "noise").arg(lines)
+                                .arg(rx.receiving() ? ", still receiving" : "")));
     }
 }
 
