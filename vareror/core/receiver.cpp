@@ -443,6 +443,18 @@ bool RxMachine::onlyNoiseAfterHeader(int drawn) const
     return first == drawn || presence.level(first, drawn) < current.leaderLevel * std::pow(10.0, kNoiseUnderLeaderDb / 20);
 }
 
+bool RxMachine::endedAsNoise()
+{
+    // (looked at once, when kNoiseAfterHeaderMs of the picture, and 8 periods at least, have come)
+    if (!opts.autoStop || current.next != std::max(8, int(std::ceil(kNoiseAfterHeaderMs / current.m->periodMs))) ||
+        !onlyNoiseAfterHeader(current.next))
+        return false;
+    takeBack(0);
+    current.stopped = true;
+    endPicture();
+    return true;
+}
+
 void RxMachine::takeBack(int keep)
 {
     if (keep >= current.next) return;
@@ -510,13 +522,7 @@ void RxMachine::progress()
         drawPeriod(k);
         readPresence(k);
         ++current.next;
-        if (opts.autoStop && current.next == std::max(8, int(std::ceil(kNoiseAfterHeaderMs / m.periodMs))) &&
-            onlyNoiseAfterHeader(current.next)) {
-            takeBack(0);
-            current.stopped = true;
-            endPicture();
-            return;
-        }
+        if (endedAsNoise()) return;
         // A picture that has started runs to its end unless its signal truly ends: after no
         // sync for a second and a half (and four periods at least) the sync train is looked
         // for over those periods at every phase (and, until the syncs have set the line's

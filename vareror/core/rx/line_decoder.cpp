@@ -80,25 +80,6 @@ cfloat bufferedSum(const std::vector<cfloat> &buf, int64_t from, double t0, doub
     return acc;
 }
 
-// A steady carrier's complex amplitude on a sync pulse from a to b (working samples): the pulse's
-// own tone (w0, radians a sample) and the carrier's (w1) fitted together, their phases counted
-// from the working signal's sample zero. Nothing where the two tones are too close to tell apart.
-std::optional<std::complex<double>> pulseCarrier(const SignalView &s, bool broad, int64_t a, int64_t b, double w0, double w1)
-{
-    if (b - a < 8 || !s.has(a, b)) return std::nullopt;
-    std::complex<double> y0 = 0, y1 = 0, g = 0;
-    for (int64_t i = a; i < b; ++i) {
-        const std::complex<double> z(broad ? s.zbAt(i) : s.zAt(i));
-        const std::complex<double> e0 = std::polar(1.0, -w0 * double(i)), e1 = std::polar(1.0, -w1 * double(i));
-        y0 += z * e0;
-        y1 += z * e1;
-        g += e0 * std::conj(e1);
-    }
-    const double n = double(b - a);
-    if (std::abs(g) > 0.8 * n) return std::nullopt;
-    // n T + g B = y0, conj(g) T + n B = y1
-    return (n * y1 - std::conj(g) * y0) / (n * n - std::norm(g));
-}
 } // namespace
 
 bool LineDecoder::withoutCarrier(const SignalView &s, int k, double pos, double clk, bool broad, int64_t from,

@@ -514,8 +514,10 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
     // (in noise too, from kFollowTuningSnrDb: pictures drifting 0.5-2 Hz/s at 10 dB gained up
     // to 16 dB)
     current.followTuning = opts.afc && filterSnr >= kFollowTuningSnrDb;
-    if (std::abs(current.carrierLag1) > 0)
+    if (std::abs(current.carrierLag1) > 0) {
         decoder.setCarrier(std::arg(current.carrierLag1) * rate.hz / (2 * std::numbers::pi), current.carrierLag1);
+        sync.setCarrier(decoder.carrierHz());
+    }
     composer.start(m, opts.dspFilter != 0, opts.autoClear,
                    float(std::clamp((snr - kWeakSnrDb + kFineOverDb) / (2 * kFineOverDb), 0.0, 1.0)),
                    opts.dspFilter != 0 ? float(filterShare(filterSnr, pixelMs)) : 0.0f,

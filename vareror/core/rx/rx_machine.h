@@ -243,6 +243,8 @@ private:
     // Whether periods 0 .. drawn - 1 of a picture started from a header read at -2 dB or more
     // hold noise alone: none reads clearly as a signal, and their level lies far under the leader's.
     bool onlyNoiseAfterHeader(int drawn) const;
+    // Ends the picture, taken back whole, where its first seconds hold noise alone (see above).
+    bool endedAsNoise();
     // wholePicture: the fit taken for the picture as a whole (see SyncTracker::refit)
     bool beginRedraw(bool remeasure, bool wholePicture = false);
     void redrawSlice(int &budget);

@@ -21,6 +21,23 @@ WorkingRate::WorkingRate(double inputRate) : input(inputRate)
     perMs = hz / 1000.0;
 }
 
+std::optional<std::complex<double>> pulseCarrier(const SignalView &s, bool broad, int64_t a, int64_t b, double w0, double w1)
+{
+    if (b - a < 8 || !s.has(a, b)) return std::nullopt;
+    std::complex<double> y0 = 0, y1 = 0, g = 0;
+    for (int64_t i = a; i < b; ++i) {
+        const std::complex<double> z(broad ? s.zbAt(i) : s.zAt(i));
+        const std::complex<double> e0 = std::polar(1.0, -w0 * double(i)), e1 = std::polar(1.0, -w1 * double(i));
+        y0 += z * e0;
+        y1 += z * e1;
+        g += e0 * std::conj(e1);
+    }
+    const double n = double(b - a);
+    if (std::abs(g) > 0.8 * n) return std::nullopt;
+    // n T + g B = y0, conj(g) T + n B = y1
+    return (n * y1 - std::conj(g) * y0) / (n * n - std::norm(g));
+}
+
 double wrapPi(double a)
 {
     constexpr double pi = std::numbers::pi;

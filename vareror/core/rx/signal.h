@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <numbers>
+#include <optional>
 
 namespace vareror::core::rx {
 
@@ -99,6 +100,12 @@ inline float fastAtan2(float y, float x)
     return y < 0 ? c3 : r2;
 }
 double wrapPi(double a);
+
+// A steady carrier's complex amplitude on a sync pulse from a to b (working samples) of the picture
+// band (the broad band: `broad`): the pulse's own tone (w0, radians a sample) and the carrier's (w1)
+// fitted together, their phases counted from the working signal's sample zero. Nothing where the
+// two tones are too close to tell apart.
+std::optional<std::complex<double>> pulseCarrier(const SignalView &s, bool broad, int64_t a, int64_t b, double w0, double w1);
 
 // Makes the memory pages wholly within [p, p + bytes) present in one go, where the system can
 // (elsewhere they come as they are first touched). Touched a page at a time, the receiver's

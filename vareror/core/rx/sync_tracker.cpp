@@ -102,6 +102,7 @@ void SyncTracker::start(const ModeInfo &m, const WorkingRate &rate, double first
     a0_ = firstSync;
     bNom_ = m.periodMs * rate.perMs;
     porchMs_ = 0;
+    carrierHz_ = 0;
     for (const Segment &seg : m.layouts[0])
         if (seg.kind == SegmentKind::Tone && seg.hz == m.syncHz)
             for (const Segment &next : m.layouts[0])
@@ -178,6 +179,14 @@ bool SyncTracker::measure(const SignalView &s, double pred, double win, int accu
     } else {
         if (!search(true, int64_t(std::floor(pred - win)), int64_t(std::ceil(pred + win)), pos, bs, LaWide)) return false;
         out.atEdge = edgeBest;
+        // A steady carrier beats with the pulse and the porch, and moves their edges on the
+        // picture band's track by a sample or more from line to line (a 2 kHz carrier 10 dB
+        // under, on Scottie 1: the picture half a pixel late, as much as 20 dB on a test card);
+        // the track is read without it where the edges are placed.
+        if (carrierHz_ > 0) {
+            const int64_t reach = r + std::max(LbWide, LbLong) + rate_.samples(kEndReachMs) + LaWide + 8;
+            cleanTrack(s, pos, int64_t(std::floor(pos)) - reach, int64_t(std::ceil(pos + m.syncMs * perMs)) + reach);
+        }
         // The narrow band finds the pulse in noise; the picture band places its edge exactly.
         double pos2, bs2;
         if (search(false, int64_t(std::floor(pos)) - r, int64_t(std::ceil(pos)) + r, pos2, bs2, LaWide) && bs2 >= 1.2) pos = pos2;
@@ -235,6 +244,7 @@ bool SyncTracker::measure(const SignalView &s, double pred, double win, int accu
     } else if (fitted) {
         pos = fitEnd - len;
     }
+    cleanF_.clear();
     out.pos = pos;
     out.score = bs;
     out.measured = true;
@@ -257,8 +267,9 @@ bool SyncTracker::stepSearch(const SignalView &s, bool narrow, int64_t c0, int64
     if (!s.has(a, b)) return false;
     std::vector<double> &pre = steps_;
     pre.assign(size_t(b - a + 1), 0.0);
+    const int64_t cleanTo = cleanFrom_ + int64_t(cleanF_.size());
     for (int64_t i = a; i < b; ++i) {
-        const double fv = narrow ? s.fnAt(i) : s.fAt(i);
+        const double fv = narrow ? s.fnAt(i) : i >= cleanFrom_ && i < cleanTo ? cleanF_[size_t(i - cleanFrom_)] : s.fAt(i);
         pre[size_t(i - a + 1)] = pre[size_t(i - a)] + sign * syncLikeness(fv);
     }
     auto score = [&](int64_t e) {
@@ -282,6 +293,30 @@ bool SyncTracker::stepSearch(const SignalView &s, bool narrow, int64_t c0, int64
     }
     pos -= 0.5;
     return true;
+}
+
+void SyncTracker::cleanTrack(const SignalView &s, double pos, int64_t lo, int64_t hi) const
+{
+    cleanF_.clear();
+    const ModeInfo &m = *m_;
+    const double pulse = m.syncMs * rate_.perMs;
+    const double w0 = 2 * std::numbers::pi * (m.syncHz + offsetHz_) / rate_.hz, w1 = 2 * std::numbers::pi * carrierHz_ / rate_.hz;
+    // (fitted beside the pulse's tone over its middle, as the picture's reading fits it)
+    const auto c = pulseCarrier(s, false, int64_t(std::ceil(pos + 0.2 * pulse)), int64_t(std::floor(pos + 0.8 * pulse)), w0, w1);
+    if (!c || !s.has(lo - 1, hi + 1)) return;
+    // each sample's frequency as the band's track reads it: the phase of the sum of the
+    // pulse-pair products on either side of it
+    auto clean = [&](int64_t i) { return std::complex<double>(s.zAt(i)) - *c * std::polar(1.0, w1 * double(i)); };
+    const double toHz = rate_.hz / (2 * std::numbers::pi);
+    std::complex<double> z2 = clean(lo - 1), z1 = clean(lo);
+    cleanF_.resize(size_t(hi - lo));
+    for (int64_t i = lo; i < hi; ++i) {
+        const std::complex<double> z0 = clean(i + 1), sum = z1 * std::conj(z2) + z0 * std::conj(z1);
+        cleanF_[size_t(i - lo)] = float(fastAtan2(float(sum.imag()), float(sum.real())) * toHz);
+        z2 = z1;
+        z1 = z0;
+    }
+    cleanFrom_ = lo;
 }
 
 bool SyncTracker::toneSearch(const SignalView &s, int64_t c0, int64_t c1, double &pos, double &score, bool &atEdge) const

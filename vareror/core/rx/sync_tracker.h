@@ -36,6 +36,9 @@ public:
     // The signal-to-noise ratio (dB in 3 kHz) measured on the header: in noise the sync's end
     // is fitted on the decision band's samples, where noise does not move it.
     void setSnr(double snrDb) { snrDb_ = snrDb; }
+    // A steady carrier at `hz` (0: none), which the picture's reading takes out: the syncs'
+    // edges are placed with it taken out too (after start).
+    void setCarrier(double hz) { carrierHz_ = hz; }
     // The start found some other way (AVT 90's header, Force RX's phase search).
     void setStart(double firstSync);
 
@@ -211,6 +214,12 @@ private:
     double porchMs_ = 0;                     // black porch right after the sync (0: none)
     double offsetHz_ = 0;                    // the mistuning
     double snrDb_ = 99;
+    double carrierHz_ = 0;
+    // The picture band's frequency track from cleanFrom_ on with the carrier taken out (empty: none),
+    // read by stepSearch where it reaches; cleanTrack lays it over [lo, hi) about a pulse at `pos`.
+    mutable std::vector<float> cleanF_;
+    mutable int64_t cleanFrom_ = 0;
+    void cleanTrack(const SignalView &s, double pos, int64_t lo, int64_t hi) const;
     // Below 0 dB: the slope the pairs of syncs last could not hold (0: none since weighSlope), and
     // the one the sync tone along the grid confirmed, kept where the pairs cannot hold it (0: the table's).
     mutable double slopeAsked_ = 0;

@@ -1109,7 +1109,9 @@ void ConditionsTest::carriersThatMove()
 // A steady carrier 10 dB under the signal on or beside the leader's tone, on recordings another
 // sender made, from a second before the header and with no notch: it pulls every pixel's reading
 // towards its own tone and beats with it, and must be taken out of the picture's reading. The
-// picture whole within `floor` dB of the clean recording's (as it was: 7-21 dB under it).
+// picture whole within `floor` dB of the clean recording's (as it was: 7-21 dB under it; then,
+// with the syncs' edges placed on a track the carrier still beat on, up to 21 dB under it on
+// Scottie 1 at 2120 Hz, 6 dB on Martin 1 at 2080 Hz, 2-3 dB on Martin 1 and Robot 36 near 1900 Hz).
 void ConditionsTest::carrierOnTheLeadersTone()
 {
     struct Case {
@@ -1118,11 +1120,14 @@ void ConditionsTest::carrierOnTheLeadersTone()
         double hz, phase, floor;
     };
     const Case cases[] = {
-        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1885, 2.4, 4},
-        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1900, 4.0, 4},
+        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1885, 2.4, 1.5},
+        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1900, 4.0, 1},
         {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1885, 2.4, 2},
-        {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1750, 1.1, 3},
+        {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1750, 1.1, 1},
         {"Robot36_testcard_11025_encB.flac", "testcard_320x240.png", 3, 1750, 0.7, 2},
+        {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 2120, 5.5, 2},
+        {"Robot36_testcard_11025_encB.flac", "testcard_320x240.png", 3, 1900, 5.1, 1},
+        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 2080, 1.7, 2},
     };
     QStringList short_;
     for (const Case &c : cases) {
