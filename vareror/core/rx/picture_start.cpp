@@ -105,7 +105,10 @@ constexpr double kHeaderHeardMs = 1500;
 // beside it); it is taken out from kCarrierLeastShare of the band's power up (-20 dB).
 constexpr double kCarrierReadMs = 3000, kCarrierPulseShare = 0.6, kCarrierLeastShare = 0.01;
 constexpr int kCarrierPasses = 2;
-constexpr double kCarrierSearchHz = 60, kCarrierWithinHz = 50, kCarrierLineOver = 1000, kCarrierRetuneHz = 30;
+// A carrier's line stands kCarrierLineOver over the median of the spectrum about it: a carrier 10 dB
+// under on the leader's tone stands only some 25 dB over PD90's test card around it, where the
+// other gates below already turn down every line of a picture's own tones.
+constexpr double kCarrierSearchHz = 60, kCarrierWithinHz = 50, kCarrierLineOver = 200, kCarrierRetuneHz = 30;
 constexpr double kCarrierAlone = 0.8, kCarrierLineShare = 0.5, kCarrierFromSnrDb = kCleanSnrDb;
 constexpr double kCarrierBesideHz = 60, kCarrierSteadyHz = 0.2;
 // Channels that pass every tone alike read their weakest up to 1.9 dB low (noise, spread tables).

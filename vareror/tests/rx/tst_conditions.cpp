@@ -1111,7 +1111,8 @@ void ConditionsTest::carriersThatMove()
 // towards its own tone and beats with it, and must be taken out of the picture's reading. The
 // picture whole within `floor` dB of the clean recording's (as it was: 7-21 dB under it; then,
 // with the syncs' edges placed on a track the carrier still beat on, up to 21 dB under it on
-// Scottie 1 at 2120 Hz, 6 dB on Martin 1 at 2080 Hz, 2-3 dB on Martin 1 and Robot 36 near 1900 Hz).
+// Scottie 1 at 2120 Hz, 6 dB on Martin 1 at 2080 Hz, 2-3 dB on Martin 1 and Robot 36 near 1900 Hz;
+// and on PD90's card, whose spectrum about 1900 Hz stands higher, not taken at all: 12 dB under).
 void ConditionsTest::carrierOnTheLeadersTone()
 {
     struct Case {
@@ -1128,6 +1129,8 @@ void ConditionsTest::carrierOnTheLeadersTone()
         {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 2120, 5.5, 2},
         {"Robot36_testcard_11025_encB.flac", "testcard_320x240.png", 3, 1900, 5.1, 1},
         {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 2080, 1.7, 2},
+        {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1900, 3.3, 2},
+        {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1912, 0.4, 2},
     };
     QStringList short_;
     for (const Case &c : cases) {
