@@ -81,6 +81,10 @@ constexpr int kMostAbsent = 2;
 // Hz: a line within kFollowHz of a carrier being taken out is that carrier; passes within kTrackHz
 // of each other are one track.
 constexpr double kFollowHz = 5, kTrackHz = 3;
+// Hz: a carrier found is read again over what still waits, kBackSteps either way of where the window
+// put it, each kBackStepHz apart (the window reads it some 0.2 Hz off).
+constexpr double kBackStepHz = 0.1;
+constexpr int kBackSteps = 6;
 // The canceller: the carrier's amplitude is the mean of its input on the reference over kAgeShare
 // of the time since it was taken, from kLeastSeconds up to kMostSeconds (fast, slow); a
 // third-order loop holds the reference on the carrier's phase, 1 Hz wide when it is taken,
@@ -210,6 +214,8 @@ void AutoNotch::configure(bool on, Speed speed, double rate)
     loopLeast_ = speed == Speed::Fast ? kFastLoopHz : kSlowLoopHz;
     nearStep_ = 1 - std::exp(-2 * kPi * kNearHz / rate);
     phaseStep_ = 1 - std::exp(-1 / (kPhaseSeconds * rate));
+    // (a carrier is taken kQuickPasses - 1 hops after its first pass, whose window it filled)
+    late_ = n_ + kQuickPasses * hop_;
     reset();
 }
 
@@ -222,6 +228,15 @@ void AutoNotch::reset()
     carriers_.clear();
     tracks_.clear();
     lost_.clear();
+    waiting_.assign(size_t(late_), 0.0f);
+}
+
+std::vector<float> AutoNotch::drain()
+{
+    std::vector<float> out(static_cast<size_t>(late_));
+    for (int64_t j = 0; j < late_; ++j) out[size_t(j)] = waiting_[size_t((count_ + j) % late_)];
+    std::fill(waiting_.begin(), waiting_.end(), 0.0f);
+    return out;
 }
 
 std::vector<double> AutoNotch::carriers() const
@@ -252,8 +267,13 @@ void AutoNotch::run(float *x, size_t n)
             sinceAnalysis_ = 0;
             analyse();
         }
+        // (passed on late_ samples later)
+        float &waiting = waiting_[size_t((count_ - 1) % late_)];
+        const float in = x[i];
+        x[i] = waiting;
+        waiting = in;
         if (carriers_.empty()) continue;
-        double y = x[i];
+        double y = in;
         const int q = pos_ == 0 ? n_ - 1 : pos_ - 1; // (where this sample stands in the ring)
         for (Carrier &c : carriers_) {
             const cdouble taken = c.a * c.osc;
@@ -276,7 +296,7 @@ void AutoNotch::run(float *x, size_t n)
             const double d = c.loopP * phase + c.turn;
             c.osc *= c.step * cdouble(1 - d * d / 2, d);
         }
-        x[i] = float(y);
+        waiting = float(y);
         if ((count_ & 255) == 0)
             for (Carrier &c : carriers_) {
                 c.osc /= std::abs(c.osc);
@@ -802,9 +822,15 @@ void AutoNotch::take(const std::vector<Candidate> &found)
         bool nearPictureTone = false;
         for (double hz : kPictureTonesHz) nearPictureTone = nearPictureTone || std::fabs(c.hz - hz) < kBandHz;
         const double stood = double(count_ - t.since + n_) / rate_;
-        const bool take = ((!nearPictureTone || t.beside) && t.quick && t.passes >= kQuickPasses) || stood >= kLoneSeconds;
-        if ((take || (was && t.passes >= kQuickPasses)) && int(carriers_.size()) < kMostCarriers) {
+        const bool quickly = (!nearPictureTone || t.beside) && t.quick && t.passes >= kQuickPasses;
+        const bool take = quickly || stood >= kLoneSeconds || (was && t.passes >= kQuickPasses);
+        if (take && int(carriers_.size()) < kMostCarriers) {
+            // (taken quickly, it stood through every stretch its first pass's window tested, the
+            // first not; a tone taken only once it has stood long may be the picture's own, and is
+            // not taken out of what was passed in before, nor is a carrier found with no picture
+            // going: what waits may hold a header, whose leader stands on the carrier's tones)
             lock(c, was);
+            if (quickly && picture_) takeBack(c.hz, std::max(t.since - n_ + n_ / kSegments / 2, was ? was->at : int64_t(0)));
             if (was) lost_.erase(lost_.begin() + (was - lost_.data()));
         } else
             next.push_back(t);
@@ -836,6 +862,62 @@ void AutoNotch::lock(const Candidate &c, const Lost *was)
     }
     settle(k);
     carriers_.push_back(k);
+}
+
+// What was passed in since a carrier just taken began, and still waits, is passed on without it.
+// Read over that stretch, a steady carrier's frequency is known far closer than the window read it
+// (the window's phase is its middle's, and the stretch reaches twice as far back), and with it its
+// phase and amplitude; and where it began, within a hop of where the window's passes put it.
+void AutoNotch::takeBack(double hz, int64_t from)
+{
+    const int64_t now = count_ - 1, oldest = std::max<int64_t>(0, count_ - late_);
+    from = std::max(from, oldest);
+    if (now - from < kBlock) return;
+    auto y = [&](int64_t j) { return double(waiting_[size_t(j % late_)]); };
+    // (its reading over [a, now) at f, its phase at now: sum y(j) e^(-i w (j - now)))
+    auto reading = [&](double f, int64_t a) {
+        const double w = 2 * kPi * f / rate_;
+        const cdouble back = std::polar(1.0, -w);
+        cdouble sum = 0, v = 1;
+        for (int64_t j = now - 1, d = 1; j >= a; --j, ++d) {
+            v = (d & 63) == 0 ? std::polar(1.0, -w * double(d)) : v * back;
+            sum += y(j) * std::conj(v);
+        }
+        return sum;
+    };
+    double best = -1, f = hz;
+    for (int k = -kBackSteps; k <= kBackSteps; ++k)
+        if (const double p = std::norm(reading(hz + k * kBackStepHz, from)); p > best) {
+            best = p;
+            f = hz + k * kBackStepHz;
+        }
+    const double l = std::norm(reading(f - kBackStepHz, from)), r = std::norm(reading(f + kBackStepHz, from));
+    const double den = l - 2 * best + r;
+    if (den < 0) f += std::clamp(0.5 * (l - r) / den, -0.5, 0.5) * kBackStepHz;
+    const double w = 2 * kPi * f / rate_;
+    cdouble a = 2.0 * reading(f, from) / double(now - from);
+    // where it began: where taking it out begins to lower what is left (least squares)
+    auto model = [&](cdouble amp, int64_t j) { return std::real(amp * std::polar(1.0, w * double(j - now))); };
+    const int stretch = n_ / kSegments;
+    const int64_t lo = std::max(oldest, from - hop_ - stretch), hi = std::min(now, from + stretch);
+    int64_t begin = hi;
+    double g = 0, least = 0;
+    for (int64_t j = hi - 1; j >= lo; --j) {
+        const double m = model(a, j);
+        g += m * m - 2 * y(j) * m;
+        if (g < least) {
+            least = g;
+            begin = j;
+        }
+    }
+    if (now - begin < kBlock) return;
+    a = 2.0 * reading(f, begin) / double(now - begin);
+    const cdouble back = std::polar(1.0, -w);
+    cdouble u = a;
+    for (int64_t j = now - 1, d = 1; j >= begin; --j, ++d) {
+        u = (d & 63) == 0 ? a * std::polar(1.0, -w * double(d)) : u * back;
+        waiting_[size_t(j % late_)] -= float(u.real());
+    }
 }
 
 } // namespace vareror::core::dsp

@@ -43,7 +43,14 @@ public:
 
     void configure(bool on, Speed speed, double rate);
     void reset();
+    // Each sample comes out delay() samples after it went in: a carrier is found only once it has
+    // filled the window, and one found while a picture is being received is then taken out back
+    // to where it began, where it would otherwise stand in the lines already passed on.
     void run(float *x, size_t n);
+    int delay() const { return on_ ? late_ : 0; }
+    // The samples still waiting, in order, taken out (before the notch is switched off: the stream
+    // goes on without a gap).
+    std::vector<float> drain();
     bool on() const { return on_; }
     // While a picture is being received, a tone with nothing beside it is taken only once it has
     // stood kLoneSeconds.
@@ -124,6 +131,8 @@ private:
     std::complex<double> steadyEnvelope(Carrier &c);
     void take(const std::vector<Candidate> &found);
     void lock(const Candidate &c, const Lost *was = nullptr);
+    // from: the sample a carrier just taken began at, as far as the window's passes tell
+    void takeBack(double hz, int64_t from);
     void settle(Carrier &c) const;
     double hz(const Carrier &c) const;
 
@@ -133,6 +142,8 @@ private:
     int n_ = 4096, hop_ = 512;
     std::vector<float> ring_; // the last n_ input samples, twice written
     int pos_ = 0;
+    int late_ = 0;            // samples the output waits (see delay())
+    std::vector<float> waiting_; // the last late_ outputs, sample j at j % late_
     int64_t count_ = 0;       // input samples so far
     int sinceAnalysis_ = 0;
     double tauMost_ = 1, loopLeast_ = 0.1, nearStep_ = 0, phaseStep_ = 0;

@@ -130,6 +130,7 @@ void FrontEnd::reset()
     autoNotch_.reset();
     hist_.assign(size_t(2 * dMax_), 0.0f);
     steps_ = next_ = 0;
+    drained_.clear();
     z1_ = z2_ = zn1_ = zn2_ = 0;
     pllPhase_ = pllFreq_ = 0;
     zcLastRe_ = zcFreq_ = zcPhase_ = 0;
@@ -215,17 +216,23 @@ void FrontEnd::configureFilters()
     dMax_ = std::max({dBp_ + mirrorLook, dBp_ + harmonicLook, dTone_, dNoisy_});
     lookAhead_ = dMax_ - std::max({dBp_, dTone_, dNoisy_}) + declip_.delay() / rate_.decimation;
     configureBand(bpFolded_, (kFoldedTopHz + kFoldedBottomHz) / 2, (kFoldedTopHz - kFoldedBottomHz) / 2, taps);
-    delay_ = declip_.delay() / rate_.decimation + dec_.delay() + dMax_;
     hist_.assign(size_t(2 * dMax_), 0.0f); // the bands start again from silence
     if (noisy_) tuneNoisyBand();
     configureNotch();
     // The auto-notches find steady carriers and cancel them, following them fast or slowly
-    // (auto_notch.h).
+    // (auto_notch.h). Their output waits: switched on while the signal runs, the working samples
+    // wait for it; switched off, what waited in it is passed on, so that a working sample stays
+    // at its input's instant either way.
+    const int64_t owed = std::max<int64_t>(0, delay_ - steps_);
+    const int lateWas = autoNotch_.delay();
     if (set_.lms != autoNotchMode_) {
+        if (set_.lms < 2 && lateWas > 0 && steps_ > 0) drained_ = autoNotch_.drain();
         autoNotch_.configure(set_.lms >= 2, set_.lms == 3 ? dsp::AutoNotch::Speed::Slow : dsp::AutoNotch::Speed::Fast,
                              rateHz);
         autoNotchMode_ = set_.lms;
     }
+    delay_ = declip_.delay() / rate_.decimation + dec_.delay() + dMax_ + autoNotch_.delay();
+    if (steps_ > 0 && autoNotch_.delay() != lateWas) steps_ = delay_ - owed - autoNotch_.delay();
 }
 
 void FrontEnd::setPictureBand(double snrDb, bool narrowMode, double offsetHz, bool rgbMode, double pixelMs, bool mirror,
@@ -314,10 +321,16 @@ const FrontEndBlock &FrontEnd::process(const float *in, size_t n)
     declip_.run(in, n, declipped_);
     dec_.run(declipped_.data(), n, out_.audio);
     float *x = out_.audio.data();
-    const size_t m = out_.audio.size();
+    size_t m = out_.audio.size();
     hum_.run(x, m);
     notch_.run(x, m);
     autoNotch_.run(x, m);
+    if (!drained_.empty()) {
+        out_.audio.insert(out_.audio.begin(), drained_.begin(), drained_.end());
+        drained_.clear();
+        x = out_.audio.data();
+        m = out_.audio.size();
+    }
     // The first delay_ decimator outputs come before the first working sample; each later
     // one completes the bands at the instant dMax_ samples before it.
     const size_t h0 = hist_.size();

@@ -148,6 +148,7 @@ private:
     dsp::Notch notch_;
     dsp::AutoNotch autoNotch_;
     int autoNotchMode_ = -1;
+    std::vector<float> drained_;  // what waited in the auto-notch as it was switched off
     dsp::AnalyticFilter bp_;      // picture, broad
     dsp::AnalyticFilter bpTone_;  // decisions: narrow, for noise
     dsp::AnalyticFilter bpNoisy_; // picture below kCleanSnrDb: retuned to each picture's SNR

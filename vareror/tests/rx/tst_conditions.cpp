@@ -43,6 +43,7 @@ private slots:
     void carrierOnTheLeadersTone();
     void carriersOnThePicturesOwnTones();
     void carrierInNoiseBeforeTheHeader();
+    void carrierStartingInsideThePicture();
     void mainsHumCostsLittle();
     void overdrivenInputCostsLess();
     void noFalseStarts();
@@ -1258,6 +1259,58 @@ void ConditionsTest::noFalseStarts()
     }
     QCOMPARE(ev, 0u);
     QCOMPARE(rx.mode(), 6);
+}
+
+// A carrier keyed on inside a picture, 10 dB under it, in modes, at tones and places no figure was
+// set on, on another sender's photos: the auto-notch finds it only once it has filled its window,
+// half a second (a line of Martin 1 and Scottie 1, two of Martin 2), and those lines carried it.
+// It is taken out back to where it began. Then the notch is switched off and on again while the
+// picture arrives: its bands' filters start again, which costs a few lines, but the lines after
+// stay where they were (had the notch's wait been lost, so was the picture). The picture whole
+// within `floor` dB of the recording's without the carrier (as it was: 2.9, 8.3, 2.3 and 6.0 dB
+// under it). And one on the leader's tone from the first sample, found in the header: the leader's
+// tail lies in what waits, on the carrier's tone, and must not be read as the carrier (3 dB lost).
+void ConditionsTest::carrierStartingInsideThePicture()
+{
+    struct Case {
+        int mode;
+        double hz, from, phase, floor; // from: the share of the recording it begins at
+    };
+    const Case cases[] = {{10, 1340, 0.47, 0.3, 1.2}, {6, 1260, 0.62, 3.3, 2}, {16, 1420, 0.55, 5.0, 1},
+                          {9, 1710, 0.52, 2.0, 2}, {9, 1900, 0.0, 2.0, 2}};
+    for (const Case &c : cases) {
+        const ModeInfo &mi = modeInfo(c.mode);
+        const RgbImage pic = scaled(loadPicture(pictures() + "photo_640x496.png"), mi.width, mi.height);
+        auto a = fullRangeTransmission(c.mode, pic, 11025, outsideSender(mi));
+        a.insert(a.begin(), size_t(0.6 * 11025), 0.0f);
+        auto decode = [&](const std::vector<float> &in, int lms, bool switching) {
+            Receiver rx(11025);
+            rx.setLms(lms);
+            Run r;
+            const size_t chunk = 3000;
+            for (size_t p = 0; p < in.size(); p += chunk) {
+                // (off for a while, from a third of the way through, and on again)
+                if (switching) rx.setLms(p >= in.size() / 3 && p < in.size() / 2 ? 0 : lms);
+                rx.process(in.data() + p, std::min(chunk, in.size() - p));
+                if (rx.takeEvents() & RxEnded) r.pictures.push_back(rx.lastFinished());
+            }
+            const bool whole = r.pictures.size() == 1 && r.pictures[0].mode == c.mode && r.pictures[0].lines == mi.height;
+            return whole ? alignedPsnr(r.pictures[0].picture, pic) : 0.0;
+        };
+        const double clean = decode(a, 0, false), switched = decode(a, 2, true);
+        double power = 0;
+        for (size_t i = size_t(1.2 * 11025); i < size_t(1.6 * 11025); ++i) power += double(a[i]) * a[i];
+        const double amplitude = std::sqrt(2 * power / (0.4 * 11025)) * std::pow(10.0, -10.0 / 20);
+        for (size_t i = size_t(c.from * double(a.size())); i < a.size(); ++i)
+            a[i] += float(amplitude * std::cos(2 * M_PI * c.hz * double(i) / 11025 + c.phase));
+        const double p = decode(a, 2, false);
+        const QString what = QString("%1, %2 Hz from %3 of the way: %4 dB (without it %5; the notch switched off "
+                                     "and on without the carrier: %6)")
+                                 .arg(mi.name).arg(c.hz).arg(c.from).arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1)
+                                 .arg(switched, 0, 'f', 1);
+        qInfo("%s", qPrintable(what));
+        QVERIFY2(p >= clean - c.floor && switched >= clean - 15, qPrintable(what));
+    }
 }
 
 // Carriers about 10 dB under the signal on tones the picture itself holds, in modes and at

@@ -357,9 +357,11 @@ void FiltersTest::autoNotch_data()
 }
 
 // The automatic notch takes a steady carrier beside a picture or alone within half a second of its
-// start, at its frequency, and leaves of it and takes of the picture together 20 dB or more under
-// the carrier (one drifting by 0.7 Hz a second once its loop has learnt the drift, 6 s on); it
-// lets one that stops go within 0.15 s. A picture alone, whose tones repeat line after line (a colour down a column, a test card's
+// start, at its frequency, and leaves of it and takes of the picture together 25 dB or more under
+// the carrier (one drifting by 0.7 Hz a second once its loop has learnt the drift, 6 s on; one
+// alone 2 s on). Beside a picture that holds from the carrier's start: what the notch passed on
+// before it had found the carrier, it passes on without it (as it was, that half second left
+// 12-15 dB of it). It lets one that stops go within 0.15 s. A picture alone, whose tones repeat line after line (a colour down a column, a test card's
 // grey wedge, a uniform border scanned with no porch between its colours in SC2-120), is no carrier,
 // nor is noise.
 void FiltersTest::autoNotch()
@@ -392,11 +394,14 @@ void FiltersTest::autoNotch()
     dsp::AutoNotch n;
     n.configure(true, slow ? dsp::AutoNotch::Speed::Slow : dsp::AutoNotch::Speed::Fast, rate);
     double phase = 0, foundAt = -1, goneAt = -1, found = 0, left = 0, in = 0;
+    // (the notch passes each sample on delay() samples late)
+    const size_t late = size_t(n.delay());
+    std::vector<double> carried(signal.size());
     for (size_t i = 0; i < signal.size(); ++i) {
         const double t = double(i) / rate;
         const double hz = carrier + drift * std::clamp((t - from) / 14, 0.0, 1.0);
         phase += 2 * kPi * hz / rate;
-        const double c = carrier > 0 && t >= from && t < to ? amplitude * std::cos(phase) : 0.0;
+        const double c = carried[i] = carrier > 0 && t >= from && t < to ? amplitude * std::cos(phase) : 0.0;
         float y = float(signal[i] + c);
         n.pictureGoing(t >= pictureFrom && t < pictureTo);
         n.run(&y, 1);
@@ -405,9 +410,10 @@ void FiltersTest::autoNotch()
             found = n.frequency() - (hz - carrier);
         }
         if (stops && goneAt < 0 && t >= to && n.frequency() == 0) goneAt = t;
-        if (t >= from + (drift != 0 ? 6 : 2) && t < to) {
-            left += (y - signal[i]) * (y - signal[i]);
-            in += c * c;
+        const double was = double(i - std::min(i, late)) / rate;
+        if (i >= late && was >= from + (drift != 0 ? 6 : pictureTo > 0 ? 0 : 2) && was < to) {
+            left += (y - signal[i - late]) * (y - signal[i - late]);
+            in += carried[i - late] * carried[i - late];
         }
     }
     if (carrier == 0) {
@@ -417,7 +423,7 @@ void FiltersTest::autoNotch()
     QVERIFY2(foundAt >= from && foundAt < from + 0.5 && std::fabs(found - carrier) < 0.5,
              qPrintable(QString("taken at %1 s (%2 s after it began), %3 Hz").arg(foundAt).arg(foundAt - from).arg(found)));
     const double leftDb = 10 * std::log10(left / in);
-    QVERIFY2(leftDb < -20, qPrintable(QString("%1 dB of the carrier left, or of the picture taken").arg(leftDb)));
+    QVERIFY2(leftDb < -25, qPrintable(QString("%1 dB of the carrier left, or of the picture taken").arg(leftDb)));
     if (stops) QVERIFY2(goneAt >= to && goneAt < to + 0.15, qPrintable(QString("let go at %1 s").arg(goneAt)));
 }
 
