@@ -131,6 +131,7 @@ void FrontEnd::reset()
     hist_.assign(size_t(2 * dMax_), 0.0f);
     steps_ = next_ = 0;
     drained_.clear();
+    dropped_ = 0;
     z1_ = z2_ = zn1_ = zn2_ = 0;
     pllPhase_ = pllFreq_ = 0;
     zcLastRe_ = zcFreq_ = zcPhase_ = 0;
@@ -144,11 +145,15 @@ void FrontEnd::reset()
 void FrontEnd::configure(const FrontEndSettings &s)
 {
     // (noise smoothing is the line decoder's: the audio is not touched by it)
-    const bool filters = s.dspFilter != set_.dspFilter || s.lms != set_.lms;
+    const bool filters = s.dspFilter != set_.dspFilter, lms = s.lms != set_.lms;
     const bool notch = s.notchHz != set_.notchHz;
     set_ = s;
-    if (filters) configureFilters();
-    else if (notch) configureNotch();
+    if (filters) {
+        configureFilters();
+        return;
+    }
+    if (notch) configureNotch();
+    if (lms) configureAutoNotch();
 }
 
 void FrontEnd::setNotch(double hz)
@@ -219,20 +224,28 @@ void FrontEnd::configureFilters()
     hist_.assign(size_t(2 * dMax_), 0.0f); // the bands start again from silence
     if (noisy_) tuneNoisyBand();
     configureNotch();
+    configureAutoNotch();
+}
+
+void FrontEnd::configureAutoNotch()
+{
     // The auto-notches find steady carriers and cancel them, following them fast or slowly
-    // (auto_notch.h). Their output waits: switched on while the signal runs, the working samples
-    // wait for it; switched off, what waited in it is passed on, so that a working sample stays
-    // at its input's instant either way.
+    // (auto_notch.h). Their output waits: switched on while the signal runs, what it passes on
+    // while its wait fills is dropped; switched off, what waited in it is passed on. A working
+    // sample stays at its input's instant either way, and the bands run on without a break.
     const int64_t owed = std::max<int64_t>(0, delay_ - steps_);
     const int lateWas = autoNotch_.delay();
     if (set_.lms != autoNotchMode_) {
         if (set_.lms < 2 && lateWas > 0 && steps_ > 0) drained_ = autoNotch_.drain();
         autoNotch_.configure(set_.lms >= 2, set_.lms == 3 ? dsp::AutoNotch::Speed::Slow : dsp::AutoNotch::Speed::Fast,
-                             rateHz);
+                             rate_.hz);
         autoNotchMode_ = set_.lms;
     }
     delay_ = declip_.delay() / rate_.decimation + dec_.delay() + dMax_ + autoNotch_.delay();
-    if (steps_ > 0 && autoNotch_.delay() != lateWas) steps_ = delay_ - owed - autoNotch_.delay();
+    if (steps_ > 0 && autoNotch_.delay() != lateWas) {
+        steps_ = delay_ - owed;
+        dropped_ = autoNotch_.delay();
+    }
 }
 
 void FrontEnd::setPictureBand(double snrDb, bool narrowMode, double offsetHz, bool rgbMode, double pixelMs, bool mirror,
@@ -325,12 +338,17 @@ const FrontEndBlock &FrontEnd::process(const float *in, size_t n)
     hum_.run(x, m);
     notch_.run(x, m);
     autoNotch_.run(x, m);
+    if (dropped_ > 0) {
+        const size_t k = std::min(size_t(dropped_), m);
+        out_.audio.erase(out_.audio.begin(), out_.audio.begin() + long(k));
+        dropped_ -= int(k);
+    }
     if (!drained_.empty()) {
         out_.audio.insert(out_.audio.begin(), drained_.begin(), drained_.end());
         drained_.clear();
-        x = out_.audio.data();
-        m = out_.audio.size();
     }
+    x = out_.audio.data();
+    m = out_.audio.size();
     // The first delay_ decimator outputs come before the first working sample; each later
     // one completes the bands at the instant dMax_ samples before it.
     const size_t h0 = hist_.size();

@@ -63,8 +63,8 @@ public:
 
     const WorkingRate &rate() const { return rate_; }
     const FrontEndSettings &settings() const { return set_; }
-    // Filters are designed again (and their history cleared) when the band or the auto-notch's
-    // settings change; the demodulator and the notch change without a restart.
+    // Filters are designed again (and their history cleared) when the band's setting changes;
+    // the demodulator, the notch and the auto-notch change without a restart.
     void configure(const FrontEndSettings &s);
     void setNotch(double hz);
     // The picture band for the coming picture, from its SNR (dB in 3 kHz); `narrowMode` keeps
@@ -125,6 +125,7 @@ private:
     void configureFilters();
     // The operator's notch, off where the working rate does not reach it.
     void configureNotch();
+    void configureAutoNotch();
     // A band configured (or retuned) as the working rate can carry it (see carried()).
     void configureBand(dsp::AnalyticFilter &band, double centreHz, double halfWidthHz, int taps) const;
     void retuneBand(dsp::AnalyticFilter &band, double centreHz, double halfWidthHz) const;
@@ -149,6 +150,7 @@ private:
     dsp::AutoNotch autoNotch_;
     int autoNotchMode_ = -1;
     std::vector<float> drained_;  // what waited in the auto-notch as it was switched off
+    int dropped_ = 0;             // what it passes on before its wait has filled, still to drop
     dsp::AnalyticFilter bp_;      // picture, broad
     dsp::AnalyticFilter bpTone_;  // decisions: narrow, for noise
     dsp::AnalyticFilter bpNoisy_; // picture below kCleanSnrDb: retuned to each picture's SNR

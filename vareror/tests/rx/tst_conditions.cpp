@@ -1265,11 +1265,12 @@ void ConditionsTest::noFalseStarts()
 // set on, on another sender's photos: the auto-notch finds it only once it has filled its window,
 // half a second (a line of Martin 1 and Scottie 1, two of Martin 2), and those lines carried it.
 // It is taken out back to where it began. Then the notch is switched off and on again while the
-// picture arrives: its bands' filters start again, which costs a few lines, but the lines after
-// stay where they were (had the notch's wait been lost, so was the picture). The picture whole
-// within `floor` dB of the recording's without the carrier (as it was: 2.9, 8.3, 2.3 and 6.0 dB
-// under it). And one on the leader's tone from the first sample, found in the header: the leader's
-// tail lies in what waits, on the carrier's tone, and must not be read as the carrier (3 dB lost).
+// picture arrives, with no carrier: that must cost nothing (the bands' filters started again from
+// silence at each switch and spoilt a line, 7-12 dB; and had the notch's wait been lost, so was
+// the picture). The picture whole within `floor` dB of the recording's without the carrier (as it
+// was: 2.9, 8.3, 2.3 and 6.0 dB under it). And one on the leader's tone from the first sample,
+// found in the header: the leader's tail lies in what waits, on the carrier's tone, and must not
+// be read as the carrier (3 dB lost).
 void ConditionsTest::carrierStartingInsideThePicture()
 {
     struct Case {
@@ -1309,7 +1310,7 @@ void ConditionsTest::carrierStartingInsideThePicture()
                                  .arg(mi.name).arg(c.hz).arg(c.from).arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1)
                                  .arg(switched, 0, 'f', 1);
         qInfo("%s", qPrintable(what));
-        QVERIFY2(p >= clean - c.floor && switched >= clean - 15, qPrintable(what));
+        QVERIFY2(p >= clean - c.floor && switched >= clean - 0.5, qPrintable(what));
     }
 }
 
