@@ -897,13 +897,12 @@ void AutoNotch::takeBack(double hz, int64_t from)
     const double w = 2 * kPi * f / rate_;
     cdouble a = 2.0 * reading(f, from) / double(now - from);
     // where it began: where taking it out begins to lower what is left (least squares)
-    auto model = [&](cdouble amp, int64_t j) { return std::real(amp * std::polar(1.0, w * double(j - now))); };
     const int stretch = n_ / kSegments;
     const int64_t lo = std::max(oldest, from - hop_ - stretch), hi = std::min(now, from + stretch);
     int64_t begin = hi;
     double g = 0, least = 0;
     for (int64_t j = hi - 1; j >= lo; --j) {
-        const double m = model(a, j);
+        const double m = std::real(a * std::polar(1.0, w * double(j - now)));
         g += m * m - 2 * y(j) * m;
         if (g < least) {
             least = g;
