@@ -278,6 +278,7 @@ void AutoNotch::run(float *x, size_t n)
         for (Carrier &c : carriers_) {
             const cdouble taken = c.a * c.osc;
             c.taken[size_t(q)] = c.taken[size_t(q + n_)] = std::complex<float>(taken);
+            c.amended[size_t(q)] = 0;
             y -= std::real(taken);
         }
         for (Carrier &c : carriers_) {
@@ -715,6 +716,7 @@ void AutoNotch::follow()
         testSignal(int(k));
         modelOf(carriers_[k]);
         const cdouble rho = steadyEnvelope(carriers_[k]);
+        amend(carriers_[k], rho);
         if (carrierTest(now, true)) {
             carriers_[k].misses = 0;
             ++k;
@@ -769,6 +771,26 @@ cdouble AutoNotch::steadyEnvelope(Carrier &c)
     c.turn += strong * kMovingTurn * over / hop_;
     c.drift += strong * kMovingDrift * over / (double(hop_) * hop_);
     return rho;
+}
+
+// The envelope's reading of a carrier's error over the stretches it read holds there, and those
+// stretches still wait: what was taken out of them is mended by it, and what has come since, as the
+// reading found it. The loop follows the reading only slowly, lest a picture's tones pull it, and
+// stands some tenths of a radian behind a carrier whose frequency moves (wobbling +-30 Hz, a
+// Martin 1 photo lost 8.5 dB to it; mended, 1.8) and a tenth behind a steady one beside a photo.
+// Each later reading replaces the mending of the samples it reads again (carriers).
+void AutoNotch::amend(Carrier &c, cdouble rho)
+{
+    const int stretch = n_ / kSegments;
+    const int64_t from = std::max(c.since, count_ - n_ + int64_t(kSegments - 1 - kEnvelopeStretches) * stretch);
+    // (the ring holds the last n_ samples, the newest, count_ - 1, just before pos_; that one is
+    // not yet waiting)
+    int q = int(((pos_ - (count_ - from)) % n_ + n_) % n_);
+    for (int64_t s = from; s < count_ - 1; ++s, q = q + 1 == n_ ? 0 : q + 1) {
+        const cdouble more = rho - cdouble(c.amended[size_t(q)]);
+        waiting_[size_t(s % late_)] -= float(std::real(cdouble(c.taken[size_t(q)]) * more));
+        c.amended[size_t(q)] = std::complex<float>(rho);
+    }
 }
 
 // How far the carrier's line in the window stands off the loop's frequency over the window.
@@ -847,6 +869,7 @@ void AutoNotch::lock(const Candidate &c, const Lost *was)
     k.since = count_;
     // (before it was taken, as if it had stood as it was found all through the window)
     k.taken.resize(size_t(2 * n_));
+    k.amended.assign(size_t(n_), 0.0f);
     const cdouble back = std::polar(1.0, -2 * kPi * c.hz / rate_);
     cdouble v = c.a;
     for (int j = n_ - 1, q = pos_ == 0 ? n_ - 1 : pos_ - 1; j >= 0; --j, q = q == 0 ? n_ - 1 : q - 1) {

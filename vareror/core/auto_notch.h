@@ -6,7 +6,8 @@
 // enough to hold a carrier would take the picture's tones with it. The canceller's mean cannot
 // tell the carrier from a picture's own tone at its frequency; what is left once it is taken out
 // can: an FM signal's envelope is steady, and a carrier's error beats in it. Each analysis
-// corrects the carrier by that reading.
+// corrects the carrier by that reading, and what was taken out of the stretches it read, which
+// still wait to be passed on.
 //
 // What is a carrier: a line in the spectrum of the last kWindowSeconds whose removal leaves an
 // FM signal's steady envelope where it was beating with the carrier, and nowhere spoils it. An
@@ -90,6 +91,7 @@ private:
         double envelopePhase = 0;                   // the envelope's phase readings, low-passed
         double off = 0, offSquare = 0;              // the window's line less their mean, smoothed, and its square
         std::vector<std::complex<float>> taken;     // what was taken out, a ring as ring_
+        std::vector<std::complex<float>> amended;   // its error as mended so far (see amend()), a ring as ring_
     };
     struct Track {
         double hz = 0;
@@ -126,6 +128,8 @@ private:
     void testSignal(int skip);
     void follow();
     void measureOffset(Carrier &c);
+    // takes the reading's error (as steadyEnvelope() returns it) out of the samples it read
+    void amend(Carrier &c, std::complex<double> rho);
     // corrects c by the window's envelope and returns the reading: the carrier's error as a share
     // of what is taken out
     std::complex<double> steadyEnvelope(Carrier &c);

@@ -1060,7 +1060,7 @@ void ConditionsTest::carriersAmongThePictureTones()
 // 20 s (a drifting oscillator's slow swing), from 1.2 s before the header, and one under white
 // noise 10 dB in 3 kHz, where the automatic notch leaves the picture within 1 dB of the noise
 // alone (as it was, 3.7 dB under it). The picture whole at `floor` dB or more (the notch as it was:
-// `was`); under noise, at the noise alone's figure plus `floor`.
+// `was`; before it followed them at all, 27); under noise, at the noise alone's figure plus `floor`.
 void ConditionsTest::carriersThatMove()
 {
     struct Case {
@@ -1070,8 +1070,8 @@ void ConditionsTest::carriersThatMove()
         double was, floor;
     };
     const Case cases[] = {
-        {6, 1820, 25, 0, 2, 27.0, 31},
-        {9, 1640, 25, 0, 3, 26.8, 32},
+        {6, 1820, 25, 0, 2, 38.6, 39.6},
+        {9, 1640, 25, 0, 3, 39.4, 41.5},
         {9, 1620, 0, 10, 2, 22.7, -2},
     };
     for (const Case &c : cases) {
@@ -1320,7 +1320,8 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // The canceller's mean took either for the carrier, went a quarter off and let the carrier go.
 // One under noise, where a carrier let go was found again only many seconds later, and carriers
 // wobbling about a photo's tones, which the picture's tones about them kept the canceller's loop
-// from following (one still well short). The picture whole within `floor` dB of the
+// from following (as they first were, 7-12 dB under; then, with the loop's lag behind them left in
+// what was passed on, 2-7 dB; one still short). The picture whole within `floor` dB of the
 // recording's without the carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
@@ -1337,8 +1338,8 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {10, true, 1765, -10, 0.7, 2, -5.5, -2},  {7, true, 1730, -9, 2.3, 3, -3.4, -1.5},
         {16, true, 1740, -10, 1.2, 2, -1.8, -1},  {7, false, 1900, -10, 2.9, 2, -1.6, -0.8},
         {15, false, 1900, -10, 1.2, 2, -7.3, -3}, {6, true, 1725, -10, 1.0, 2, -1.6, -1, 9},
-        {7, true, 1760, -10, 0.3, 2, -12.0, -5, 0, 25}, {15, true, 1780, -10, 2.6, 2, -11.8, -10, 0, 30},
-        {10, true, 1690, -10, 2.0, 2, -7.1, -4, 0, 20},
+        {7, true, 1760, -10, 0.3, 2, -2.0, -1.2, 0, 25}, {15, true, 1780, -10, 2.6, 2, -6.7, -5.8, 0, 30},
+        {10, true, 1690, -10, 2.0, 2, -1.7, -1, 0, 20},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
