@@ -249,6 +249,14 @@ std::vector<double> AutoNotch::carriers() const
     return out;
 }
 
+std::vector<double> AutoNotch::carriersSince(double seconds) const
+{
+    std::vector<double> out = carriers();
+    for (const Lost &l : lost_)
+        if (double(count_ - l.at) <= seconds * rate_) out.push_back(l.hz);
+    return out;
+}
+
 double AutoNotch::frequency() const
 {
     const auto all = carriers();

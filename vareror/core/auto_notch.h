@@ -59,6 +59,8 @@ public:
     // The carriers being taken out (Hz), strongest first; frequency(): the strongest, 0: none.
     std::vector<double> carriers() const;
     double frequency() const;
+    // ... and those let go within the last `seconds` (Hz, as they were let go), after them.
+    std::vector<double> carriersSince(double seconds) const;
 
     // s: the spectrum and the tests read this much of the audio (a carrier 10 dB under the picture
     // stands 13 dB over the picture's own spectrum in it) (carriers).

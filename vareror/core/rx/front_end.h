@@ -117,6 +117,12 @@ public:
         mirrorOff_ = true;
         autoNotch_.pictureGoing(false);
     }
+    // The carriers the automatic notch is taking out, or let go within `seconds` (Hz, see
+    // dsp::AutoNotch::carriersSince; none while it is off).
+    std::vector<double> notchCarriers(double seconds) const
+    {
+        return autoNotch_.on() ? autoNotch_.carriersSince(seconds) : std::vector<double>();
+    }
     void setTap(FrontEndTap *tap) { tap_ = tap; }
     // Back to the state of a new front end with the same settings.
     void reset();

@@ -111,6 +111,11 @@ constexpr int kCarrierPasses = 2;
 constexpr double kCarrierSearchHz = 60, kCarrierWithinHz = 50, kCarrierLineOver = 200, kCarrierRetuneHz = 30;
 constexpr double kCarrierAlone = 0.8, kCarrierLineShare = 0.5, kCarrierFromSnrDb = kCleanSnrDb;
 constexpr double kCarrierBesideHz = 60, kCarrierSteadyHz = 0.2;
+// Hz: a carrier the automatic notch holds within kNotchPullHz of the leader's tone pulled the
+// header's reading of the tuning (one 60 Hz under it, 10 dB under the signal, by 3-5 Hz); the
+// syncs' reading is taken where it stands kNotchRetuneHz off it (clean, the two lie within a
+// few tenths).
+constexpr double kNotchPullHz = 150, kNotchRetuneHz = 1;
 // Channels that pass every tone alike read their weakest up to 1.9 dB low (noise, spread tables).
 constexpr double kToneSpreadDb = 3;
 // Under 15 dB noise moves samples between bins: flat channels read down to -6 dB (noise table).
@@ -467,10 +472,12 @@ void RxMachine::startPicture(int mode, double firstSync, bool forced, double off
         current.leaderLevel = visLeaderLevel;
     }
     current.carrierLag1 = std::exchange(nextCarrierLag1, rx::cfloat(0));
+    current.retuned = std::exchange(nextRetuned, false);
     // (a notch, fixed or automatic, takes carriers out itself, and leaves on the syncs what a
-    // carrier read there would take for one: its own reach of the tones beside it)
+    // carrier read there would take for one: its own reach of the tones beside it; beside the
+    // automatic one the tuning is read again, once)
     current.carrierRead = std::abs(current.carrierLag1) > 0 || forced || !m.hasSync() || m.startFromHeader ||
-                          front.settings().notchHz > 0 || front.settings().lms >= 2;
+                          front.settings().notchHz > 0 || (front.settings().lms >= 2 && current.retuned);
     // (a picture not cleared at its start keeps the last one's rows under its lines until it
     // draws them, and a line taken back is cleared only where it was decoded; with the RX
     // buffer in a file, every period would be read back from it at the end, where the RAM
@@ -790,6 +797,7 @@ void RxMachine::readTones()
     if (weakest > -kToneSpreadDb) return;
     const unsigned keepEvents = events; // (the same picture, started once)
     nextCarrierLag1 = current.carrierLag1;
+    nextRetuned = current.retuned;
     startPicture(current.mode, current.firstSync, false, current.offset, current.headerEnd, visSnrDb + weakest);
     events = keepEvents;
 }
@@ -814,6 +822,10 @@ void RxMachine::readCarrierWhenDue()
     }
     const double ws = 2 * std::numbers::pi * (m.syncHz + decoder.offsetHz()) / rate.hz;
     const std::complex<double> noiseLag1(decoder.noiseLag1());
+    if (front.settings().lms >= 2) {
+        retuneBesideNotch(s, pulses, ws, noiseLag1);
+        return;
+    }
     PulseReading read = readPulses(s, pulses, ws, 0, noiseLag1);
     for (int pass = 0; pass < kCarrierPasses && std::abs(read.carrier) >= kCarrierLeastShare; ++pass)
         read = readPulses(s, pulses, ws, std::arg(read.carrier), noiseLag1);
@@ -858,6 +870,26 @@ void RxMachine::readCarrierWhenDue()
     if (opts.afc && std::abs(beside.syncProduct) > 0 && std::fabs(syncHz - m.syncHz - offset) < kCarrierRetuneHz)
         offset = syncHz - m.syncHz;
     nextCarrierLag1 = rx::cfloat(carrier);
+    const unsigned keepEvents = events; // (the same picture, started once)
+    startPicture(current.mode, current.firstSync, false, offset, current.headerEnd, current.snrGiven);
+    events = keepEvents;
+}
+
+void RxMachine::retuneBesideNotch(const SignalView &s, const std::vector<std::pair<int64_t, int64_t>> &pulses, double ws,
+                                  std::complex<double> noiseLag1)
+{
+    if (!opts.afc) return;
+    double near = 0;
+    // (held now, or let go since the header: a carrier that moves is let go and taken again)
+    for (double hz : front.notchCarriers(kCarrierReadMs / 1000))
+        if (near == 0 && std::fabs(hz - kLeaderHz - current.offset) < kNotchPullHz) near = hz;
+    if (near == 0) return;
+    const PulseReading beside = readPulses(s, pulses, ws, 2 * std::numbers::pi * near / rate.hz, noiseLag1);
+    if (!beside.apart || std::abs(beside.syncProduct) <= 0) return;
+    const double offset = std::arg(beside.syncProduct) * rate.hz / (2 * std::numbers::pi) - current.m->syncHz;
+    if (std::fabs(offset - current.offset) >= kCarrierRetuneHz || std::fabs(offset - current.offset) < kNotchRetuneHz) return;
+    nextRetuned = true;
+    nextCarrierLag1 = current.carrierLag1;
     const unsigned keepEvents = events; // (the same picture, started once)
     startPicture(current.mode, current.firstSync, false, offset, current.headerEnd, current.snrGiven);
     events = keepEvents;

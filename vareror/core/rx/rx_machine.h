@@ -143,6 +143,7 @@ private:
         int64_t bandFrom = 0;      // the picture's band reads the signal from here on (before: the band before)
         bool carrierRead = false;  // a steady carrier in its band has been looked for (readCarrier)
         rx::cfloat carrierLag1 = 0; // that carrier's lag-1 share of the band's power (0: none)
+        bool retuned = false;       // its tuning read again on its syncs beside the auto-notch's carrier
     } current;
 
     // A redraw under way: the syncs found again (when asked), then each period drawn so far
@@ -203,7 +204,14 @@ private:
     // the line syncs, whose tone is known: what their products hold beside it is the
     // carrier's. Where it is there, the picture is started again with it taken out.
     void readCarrierWhenDue();
+    // With the automatic notch on, the carrier is its; but the header's reading of the tuning was
+    // taken while the notch was still finding the carrier, or holding it loosely, and a carrier
+    // near the leader's tone pulls it. The tuning is read again on the pulses, what the notch left
+    // of the carrier fitted beside their tone, and the picture started again with it.
+    void retuneBesideNotch(const rx::SignalView &s, const std::vector<std::pair<int64_t, int64_t>> &pulses, double ws,
+                           std::complex<double> noiseLag1);
     rx::cfloat nextCarrierLag1 = 0; // handed to the next startPicture (a restart of the same picture)
+    bool nextRetuned = false;       // ... as it
     double breakToLeader(const rx::VisEvent &e) const;
     // A picture forced to start at its first line: where its sync train starts, once found.
     bool findFirstLine(double from);

@@ -41,6 +41,7 @@ private slots:
     void carriersAmongThePictureTones();
     void carriersThatMove();
     void carrierOnTheLeadersTone();
+    void carrierBesideTheLeaderUnderTheNotch();
     void carriersOnThePicturesOwnTones();
     void carrierInNoiseBeforeTheHeader();
     void carrierStartingInsideThePicture();
@@ -1146,6 +1147,42 @@ void ConditionsTest::carrierOnTheLeadersTone()
                                  .arg(modeInfo(c.mode).name).arg(c.hz).arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1);
         qInfo("%s", qPrintable(what));
         if (p < clean - c.floor) short_ << what;
+    }
+    QVERIFY2(short_.isEmpty(), qPrintable(short_.join("; ")));
+}
+
+// A steady carrier 10 dB under the signal 50-75 Hz from the leader's tone, on recordings another
+// sender made, from a second before the header, the automatic notch on: the notch was still
+// finding it, or letting it go and taking it again, while the header was read, and the header's
+// reading of the tuning went 1-5 Hz towards it. The picture whole within 1 dB of the clean
+// recording's (with the tuning as the header read it: 1.7-5.6 dB under it).
+void ConditionsTest::carrierBesideTheLeaderUnderTheNotch()
+{
+    struct Case {
+        const char *file, *picture;
+        int mode;
+        double hz, phase;
+        int lms;
+    };
+    const Case cases[] = {
+        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1830, 0.4, 3},
+        {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1825, 2.2, 2},
+        {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1950, 1.3, 2},
+        {"Robot36_photo_11025_encA.flac", "photo_320x240.png", 3, 1955, 3.3, 2},
+    };
+    QStringList short_;
+    for (const Case &c : cases) {
+        int rate = 0;
+        auto a = senderRecording(c.file, rate);
+        QVERIFY(!a.empty());
+        const RgbImage src = loadPicture(pictures() + c.picture);
+        const double clean = wholePsnr(a, rate, 0, c.mode, src);
+        addCarrier(a, rate, c.hz, c.phase, underTheLeader(a, rate, -10));
+        const double p = wholePsnr(a, rate, c.lms, c.mode, src);
+        const QString what = QString("%1, %2 Hz -10 dB, LMS %3: %4 dB (clean %5)")
+                                 .arg(modeInfo(c.mode).name).arg(c.hz).arg(c.lms).arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1);
+        qInfo("%s", qPrintable(what));
+        if (p < clean - 1) short_ << what;
     }
     QVERIFY2(short_.isEmpty(), qPrintable(short_.join("; ")));
 }
