@@ -137,9 +137,12 @@ constexpr double kLostFlatten = 0.8;
 // power is moved less, by that share of its power (its mean is pulled less, and carriers as
 // strong as the picture at 1300 and 2300 Hz lost 0.3-0.5 dB). Measured on Martin 1's card and
 // photo: larger steps, and the whole window, whose middle lags a wobbling carrier, overshoot
-// (carriers).
+// (carriers). With what was taken out of the stretches read mended by the reading (see amend()),
+// the turn may be half as large again: at 0.03, a carrier wobbling over a PD90 or PD120 photo
+// outran the loop at its turns, was let go and taken again behind it for seconds, and the photo
+// lost 1-4 dB more (carriers).
 constexpr int kEnvelopeStretches = 10;
-constexpr double kEnvelopeStep = 0.3, kEnvelopeTurn = 0.03, kEnvelopeRidge = 0.05, kEnvelopeMost = 0.5;
+constexpr double kEnvelopeStep = 0.3, kEnvelopeTurn = 0.045, kEnvelopeRidge = 0.05, kEnvelopeMost = 0.5;
 constexpr double kEnvelopeStrong = 0.3;
 // Where the picture's tones lie about a carrier, they weigh the canceller's own loop down, and a
 // carrier whose frequency moves (wobbling +-30 Hz over 25 s: up to 7.5 Hz/s, and turning) outran

@@ -1071,7 +1071,7 @@ void ConditionsTest::carriersThatMove()
         double was, floor;
     };
     const Case cases[] = {
-        {6, 1820, 25, 0, 2, 38.6, 39.6},
+        {6, 1820, 25, 0, 2, 40.7, 41.2},
         {9, 1640, 25, 0, 3, 39.4, 41.5},
         {9, 1620, 0, 10, 2, 22.7, -2},
     };
@@ -1358,7 +1358,8 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // One under noise, where a carrier let go was found again only many seconds later, and carriers
 // wobbling about a photo's tones, which the picture's tones about them kept the canceller's loop
 // from following (as they first were, 7-12 dB under; then, with the loop's lag behind them left in
-// what was passed on, 2-7 dB; one still short). The picture whole within `floor` dB of the
+// what was passed on, 2-7 dB; then, with the loop turned too slowly by the envelope's reading, PD90's
+// 4.8). The picture whole within `floor` dB of the
 // recording's without the carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
@@ -1375,7 +1376,7 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {10, true, 1765, -10, 0.7, 2, -5.5, -2},  {7, true, 1730, -9, 2.3, 3, -3.4, -1.5},
         {16, true, 1740, -10, 1.2, 2, -1.8, -1},  {7, false, 1900, -10, 2.9, 2, -1.6, -0.8},
         {15, false, 1900, -10, 1.2, 2, -7.3, -3}, {6, true, 1725, -10, 1.0, 2, -1.6, -1, 9},
-        {7, true, 1760, -10, 0.3, 2, -2.0, -1.2, 0, 25}, {15, true, 1780, -10, 2.6, 2, -6.7, -5.8, 0, 30},
+        {7, true, 1760, -10, 0.3, 2, -2.0, -1.2, 0, 25}, {15, true, 1780, -10, 2.6, 2, -4.8, -2.5, 0, 30},
         {10, true, 1690, -10, 2.0, 2, -1.7, -1, 0, 20},
     };
     for (const Case &c : cases) {
