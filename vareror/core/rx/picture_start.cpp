@@ -112,10 +112,11 @@ constexpr double kCarrierSearchHz = 60, kCarrierWithinHz = 50, kCarrierLineOver 
 constexpr double kCarrierAlone = 0.8, kCarrierLineShare = 0.5, kCarrierFromSnrDb = kCleanSnrDb;
 constexpr double kCarrierBesideHz = 60, kCarrierSteadyHz = 0.2;
 // Hz: a carrier the automatic notch holds within kNotchPullHz of the leader's tone pulled the
-// header's reading of the tuning (one 60 Hz under it, 10 dB under the signal, by 3-5 Hz); the
-// syncs' reading is taken where it stands kNotchRetuneHz off it (clean, the two lie within a
-// few tenths).
-constexpr double kNotchPullHz = 150, kNotchRetuneHz = 1;
+// header's reading of the tuning (one 60 Hz under it, 10 dB under the signal, by 3-5 Hz; one on
+// it by a few tenths, which cost photos 0.2-0.4 dB), and what the notch left of it lowered the
+// SNR read there (to 31 dB, where a test card's thin lines were taken for clicks): the picture's
+// own reading is taken where it stands kNotchSnrOverDb higher (carriers).
+constexpr double kNotchPullHz = 150, kNotchSnrOverDb = 3;
 // Channels that pass every tone alike read their weakest up to 1.9 dB low (noise, spread tables).
 constexpr double kToneSpreadDb = 3;
 // Under 15 dB noise moves samples between bins: flat channels read down to -6 dB (noise table).
@@ -878,20 +879,29 @@ void RxMachine::readCarrierWhenDue()
 void RxMachine::retuneBesideNotch(const SignalView &s, const std::vector<std::pair<int64_t, int64_t>> &pulses, double ws,
                                   std::complex<double> noiseLag1)
 {
-    if (!opts.afc) return;
     double near = 0;
     // (held now, or let go since the header: a carrier that moves is let go and taken again)
     for (double hz : front.notchCarriers(kCarrierReadMs / 1000))
         if (near == 0 && std::fabs(hz - kLeaderHz - current.offset) < kNotchPullHz) near = hz;
     if (near == 0) return;
-    const PulseReading beside = readPulses(s, pulses, ws, 2 * std::numbers::pi * near / rate.hz, noiseLag1);
-    if (!beside.apart || std::abs(beside.syncProduct) <= 0) return;
-    const double offset = std::arg(beside.syncProduct) * rate.hz / (2 * std::numbers::pi) - current.m->syncHz;
-    if (std::fabs(offset - current.offset) >= kCarrierRetuneHz || std::fabs(offset - current.offset) < kNotchRetuneHz) return;
+    double offset = current.offset;
+    if (opts.afc) {
+        const PulseReading beside = readPulses(s, pulses, ws, 2 * std::numbers::pi * near / rate.hz, noiseLag1);
+        const double syncHz = std::arg(beside.syncProduct) * rate.hz / (2 * std::numbers::pi);
+        if (beside.apart && std::abs(beside.syncProduct) > 0 && std::fabs(syncHz - current.m->syncHz - offset) < kCarrierRetuneHz)
+            offset = syncHz - current.m->syncHz;
+    }
+    // (what the notch left of the carrier in the header was read as noise there too: the
+    // picture's own first seconds, the carrier taken out, are read as a forced picture's are)
+    std::optional<double> snr = current.snrGiven;
+    const auto own = envelopeSnrDb(s, int64_t(current.firstSync), int64_t(current.firstSync + kCarrierReadMs * rate.perMs),
+                                   front.noiseBandwidthHz(), ms(kEnvelopeBlockMs));
+    if (own && *own > snr.value_or(visSnrDb) + kNotchSnrOverDb) snr = *own;
+    if (offset == current.offset && snr == current.snrGiven) return;
     nextRetuned = true;
     nextCarrierLag1 = current.carrierLag1;
     const unsigned keepEvents = events; // (the same picture, started once)
-    startPicture(current.mode, current.firstSync, false, offset, current.headerEnd, current.snrGiven);
+    startPicture(current.mode, current.firstSync, false, offset, current.headerEnd, snr);
     events = keepEvents;
 }
 

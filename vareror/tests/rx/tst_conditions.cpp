@@ -1151,11 +1151,12 @@ void ConditionsTest::carrierOnTheLeadersTone()
     QVERIFY2(short_.isEmpty(), qPrintable(short_.join("; ")));
 }
 
-// A steady carrier 10 dB under the signal 50-75 Hz from the leader's tone, on recordings another
+// A steady carrier 10 dB under the signal 40-75 Hz from the leader's tone, on recordings another
 // sender made, from a second before the header, the automatic notch on: the notch was still
 // finding it, or letting it go and taking it again, while the header was read, and the header's
-// reading of the tuning went 1-5 Hz towards it. The picture whole within 1 dB of the clean
-// recording's (with the tuning as the header read it: 1.7-5.6 dB under it).
+// reading of the tuning went 1-5 Hz towards it, its reading of the SNR down to 31 dB (where
+// thin lines are taken for clicks). The picture whole within 1 dB of the clean recording's (with
+// the header's readings: 1.7-8.1 dB under it).
 void ConditionsTest::carrierBesideTheLeaderUnderTheNotch()
 {
     struct Case {
@@ -1166,6 +1167,8 @@ void ConditionsTest::carrierBesideTheLeaderUnderTheNotch()
     };
     const Case cases[] = {
         {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1830, 0.4, 3},
+        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1860, 1.3, 2},
+        {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1950, 5.1, 3},
         {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1825, 2.2, 2},
         {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1950, 1.3, 2},
         {"Robot36_photo_11025_encA.flac", "photo_320x240.png", 3, 1955, 3.3, 2},
