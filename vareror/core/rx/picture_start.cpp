@@ -102,8 +102,9 @@ constexpr double kToneLeastShare = 0.01;
 constexpr double kHeaderHeardMs = 1500;
 // A steady carrier in the picture band is read on the line syncs of the picture's first 3 s (Martin 1:
 // 6 periods, Robot 36: 20), over the middle of each pulse (its ends carry the band's reach of the tones
-// beside it); it is taken out from kCarrierLeastShare of the band's power up (-20 dB).
-constexpr double kCarrierReadMs = 3000, kCarrierPulseShare = 0.6, kCarrierLeastShare = 0.01;
+// beside it); it is taken out from kCarrierLeastShare of the band's power up (-25 dB: at -20, a carrier
+// just under it still pulled every pixel, and cost another sender's cards 9-13 dB) (carriers).
+constexpr double kCarrierReadMs = 3000, kCarrierPulseShare = 0.6, kCarrierLeastShare = 0.003;
 constexpr int kCarrierPasses = 2;
 // A carrier's line stands kCarrierLineOver over the median of the spectrum about it: a carrier 10 dB
 // under on the leader's tone stands only some 25 dB over PD90's test card around it, where the

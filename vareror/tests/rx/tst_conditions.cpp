@@ -42,6 +42,7 @@ private slots:
     void carriersThatMove();
     void carrierOnTheLeadersTone();
     void carrierBesideTheLeaderUnderTheNotch();
+    void weakCarrierWithNoNotch();
     void carriersOnThePicturesOwnTones();
     void carrierInNoiseBeforeTheHeader();
     void carrierStartingInsideThePicture();
@@ -1108,6 +1109,34 @@ void ConditionsTest::carriersThatMove()
     }
 }
 
+// A steady carrier `dB` under the leader of another sender's recording (see senderRecording), from
+// its first sample, decoded with the LMS mode `lms`: the picture whole within `floor` dB of the clean
+// recording's, or a line saying how far short it is.
+struct CarrierOnRecording {
+    const char *file, *picture;
+    int mode;
+    double hz, phase, floor, dB = -10;
+    int lms = 0;
+};
+template <size_t N> static QStringList shortOfClean(const CarrierOnRecording (&cases)[N])
+{
+    QStringList short_;
+    for (const CarrierOnRecording &c : cases) {
+        int rate = 0;
+        auto a = senderRecording(c.file, rate);
+        if (a.empty()) return {QString("%1: not read").arg(c.file)};
+        const RgbImage src = loadPicture(pictures() + c.picture);
+        const double clean = wholePsnr(a, rate, 0, c.mode, src);
+        addCarrier(a, rate, c.hz, c.phase, underTheLeader(a, rate, c.dB));
+        const double p = wholePsnr(a, rate, c.lms, c.mode, src);
+        const QString what = QString("%1, %2 Hz %3 dB, LMS %4: %5 dB (clean %6)")
+                                 .arg(modeInfo(c.mode).name).arg(c.hz).arg(c.dB).arg(c.lms).arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1);
+        qInfo("%s", qPrintable(what));
+        if (p < clean - c.floor) short_ << what;
+    }
+    return short_;
+}
+
 // A steady carrier 10 dB under the signal on or beside the leader's tone, on recordings another
 // sender made, from a second before the header and with no notch: it pulls every pixel's reading
 // towards its own tone and beats with it, and must be taken out of the picture's reading. The
@@ -1117,12 +1146,7 @@ void ConditionsTest::carriersThatMove()
 // and on PD90's card, whose spectrum about 1900 Hz stands higher, not taken at all: 12 dB under).
 void ConditionsTest::carrierOnTheLeadersTone()
 {
-    struct Case {
-        const char *file, *picture;
-        int mode;
-        double hz, phase, floor;
-    };
-    const Case cases[] = {
+    const CarrierOnRecording cases[] = {
         {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1885, 2.4, 1.5},
         {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1900, 4.0, 1},
         {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1885, 2.4, 2},
@@ -1134,20 +1158,7 @@ void ConditionsTest::carrierOnTheLeadersTone()
         {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1900, 3.3, 2},
         {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1912, 0.4, 2},
     };
-    QStringList short_;
-    for (const Case &c : cases) {
-        int rate = 0;
-        auto a = senderRecording(c.file, rate);
-        QVERIFY(!a.empty());
-        const RgbImage src = loadPicture(pictures() + c.picture);
-        const double clean = wholePsnr(a, rate, 0, c.mode, src);
-        addCarrier(a, rate, c.hz, c.phase, underTheLeader(a, rate, -10));
-        const double p = wholePsnr(a, rate, 0, c.mode, src);
-        const QString what = QString("%1, %2 Hz -10 dB: %3 dB (clean %4)")
-                                 .arg(modeInfo(c.mode).name).arg(c.hz).arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1);
-        qInfo("%s", qPrintable(what));
-        if (p < clean - c.floor) short_ << what;
-    }
+    const QStringList short_ = shortOfClean(cases);
     QVERIFY2(short_.isEmpty(), qPrintable(short_.join("; ")));
 }
 
@@ -1159,34 +1170,30 @@ void ConditionsTest::carrierOnTheLeadersTone()
 // the header's readings: 1.7-8.1 dB under it).
 void ConditionsTest::carrierBesideTheLeaderUnderTheNotch()
 {
-    struct Case {
-        const char *file, *picture;
-        int mode;
-        double hz, phase;
-        int lms;
+    const CarrierOnRecording cases[] = {
+        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1830, 0.4, 1, -10, 3},
+        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1860, 1.3, 1, -10, 2},
+        {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1950, 5.1, 1, -10, 3},
+        {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1825, 2.2, 1, -10, 2},
+        {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1950, 1.3, 1, -10, 2},
+        {"Robot36_photo_11025_encA.flac", "photo_320x240.png", 3, 1955, 3.3, 1, -10, 2},
     };
-    const Case cases[] = {
-        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1830, 0.4, 3},
-        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1860, 1.3, 2},
-        {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1950, 5.1, 3},
-        {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1825, 2.2, 2},
-        {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1950, 1.3, 2},
-        {"Robot36_photo_11025_encA.flac", "photo_320x240.png", 3, 1955, 3.3, 2},
+    const QStringList short_ = shortOfClean(cases);
+    QVERIFY2(short_.isEmpty(), qPrintable(short_.join("; ")));
+}
+
+// A steady carrier 20-21 dB under the signal, on recordings another sender made, from a second
+// before the header, with no notch: weaker than the carriers the syncs were read for, it pulled
+// every pixel's reading all the same, and cost the pictures 9-13 dB, far more than one 10 dB
+// under does. The picture whole within 1 dB of the clean recording's.
+void ConditionsTest::weakCarrierWithNoNotch()
+{
+    const CarrierOnRecording cases[] = {
+        {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1420, 2.9, 1, -21},
+        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 2050, 0.2, 1, -20},
+        {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1380, 1.9, 1, -20},
     };
-    QStringList short_;
-    for (const Case &c : cases) {
-        int rate = 0;
-        auto a = senderRecording(c.file, rate);
-        QVERIFY(!a.empty());
-        const RgbImage src = loadPicture(pictures() + c.picture);
-        const double clean = wholePsnr(a, rate, 0, c.mode, src);
-        addCarrier(a, rate, c.hz, c.phase, underTheLeader(a, rate, -10));
-        const double p = wholePsnr(a, rate, c.lms, c.mode, src);
-        const QString what = QString("%1, %2 Hz -10 dB, LMS %3: %4 dB (clean %5)")
-                                 .arg(modeInfo(c.mode).name).arg(c.hz).arg(c.lms).arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1);
-        qInfo("%s", qPrintable(what));
-        if (p < clean - 1) short_ << what;
-    }
+    const QStringList short_ = shortOfClean(cases);
     QVERIFY2(short_.isEmpty(), qPrintable(short_.join("; ")));
 }
 
