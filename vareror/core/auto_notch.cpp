@@ -156,6 +156,10 @@ constexpr double kEnvelopeStrong = 0.3;
 // Martin 1's photo with a carrier at 1750 Hz: larger steps lose the carrier at the wobble's turns
 // (carriers).
 constexpr double kMovingStep = 0.1, kMovingRad = 0.05, kMovingTurn = 0.06, kMovingDrift = 0.01;
+// With no picture going, a tone has no FM signal beside it where other lines that stood before it
+// hold more than kLinesBeside of what is left with it taken out (carriers: 0 dB 50 Hz over the
+// leader's tone).
+constexpr double kLinesBeside = 0.5;
 // Black and the leader's tone, where a picture's uniform stretch or a header stands longest on one
 // tone.
 constexpr double kPictureTonesHz[] = {1500, 1900};
@@ -349,7 +353,30 @@ void AutoNotch::analyse()
         for (const Lost &l : lost_) was = was || std::fabs(l.hz - c.hz) <= kFollowHz;
         if (carrierTest(c, false, was)) passed.push_back(c);
     }
+    // (with no picture going, what stands beside a tone is no FM signal where lines that stood
+    // before it hold most of it: a header's leader starting beside a carrier, each beating with
+    // the other, was taken for one, and the header lost)
+    if (!picture_)
+        for (Candidate &c : passed)
+            if (linesBefore(c, found) > kLinesBeside * c.rest) c.beside = false;
     take(passed);
+}
+
+double AutoNotch::linesBefore(const Candidate &c, const std::vector<Candidate> &found) const
+{
+    // (where a line's passes began, or the carrier at it was taken; now for one with neither)
+    auto since = [&](double f) {
+        int64_t at = count_;
+        for (const Track &t : tracks_)
+            if (std::fabs(t.hz - f) <= kTrackHz) at = std::min(at, t.since);
+        for (const Carrier &k : carriers_)
+            if (std::fabs(hz(k) - f) <= kFollowHz) at = std::min(at, k.since);
+        return at;
+    };
+    double lines = 0;
+    for (const Candidate &o : found)
+        if (std::fabs(o.hz - c.hz) > kTrackHz && since(o.hz) + hop_ < since(c.hz)) lines += std::norm(o.a);
+    return lines;
 }
 
 void AutoNotch::band(int &lo, int &hi) const
@@ -587,6 +614,7 @@ bool AutoNotch::carrierTest(Candidate &c, bool held, bool lost)
     }
     const int used = kSegments - 2;
     rest /= used;
+    c.rest = rest;
     c.steady = most <= kSteadyRest * power;
     c.held = phaseHeld && holdsPhase();
     // (a carrier being taken out is let go where it is gone or its removal does harm, not where the

@@ -111,6 +111,7 @@ private:
         double hz = 0;
         std::complex<double> a{0, 0}; // amplitude at the window's last sample
         bool beside = false;          // an FM signal beside it
+        double rest = 0;              // the window's mean power with it taken out
         bool steady = false;          // alone, in one phase all through
         bool held = false;            // in one phase and amplitude all through, whatever beside it
     };
@@ -119,6 +120,8 @@ private:
     void spectrum();
     void band(int &lo, int &hi) const;
     std::vector<Candidate> candidates();
+    // the power of the lines among `found` apart from c that stood before it
+    double linesBefore(const Candidate &c, const std::vector<Candidate> &found) const;
     std::complex<double> lineAt(double hz);
     void turns(double w, int n);
     // held: a carrier being taken out, tested on what the canceller took out (see modelOf());
