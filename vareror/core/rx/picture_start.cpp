@@ -114,9 +114,11 @@ constexpr double kCarrierAlone = 0.8, kCarrierLineShare = 0.5, kCarrierFromSnrDb
 constexpr double kCarrierBesideHz = 60, kCarrierSteadyHz = 0.2;
 // Hz: a carrier the automatic notch holds within kNotchPullHz of the leader's tone pulled the
 // header's reading of the tuning (one 60 Hz under it, 10 dB under the signal, by 3-5 Hz; one on
-// it by a few tenths, which cost photos 0.2-0.4 dB), and what the notch left of it lowered the
-// SNR read there (to 31 dB, where a test card's thin lines were taken for clicks): the picture's
-// own reading is taken where it stands kNotchSnrOverDb higher (carriers).
+// it by a few tenths, which cost photos 0.2-0.4 dB; one as strong as the signal 80 Hz under it
+// by 40 Hz: the syncs' reading is taken up to half of kNotchPullHz from the header's), and what
+// the notch left of it lowered the SNR read there (to 31 dB, where a test card's thin lines were
+// taken for clicks): the picture's own reading is taken where it stands kNotchSnrOverDb higher
+// (carriers).
 constexpr double kNotchPullHz = 150, kNotchSnrOverDb = 3;
 // Channels that pass every tone alike read their weakest up to 1.9 dB low (noise, spread tables).
 constexpr double kToneSpreadDb = 3;
@@ -889,7 +891,7 @@ void RxMachine::retuneBesideNotch(const SignalView &s, const std::vector<std::pa
     if (opts.afc) {
         const PulseReading beside = readPulses(s, pulses, ws, 2 * std::numbers::pi * near / rate.hz, noiseLag1);
         const double syncHz = std::arg(beside.syncProduct) * rate.hz / (2 * std::numbers::pi);
-        if (beside.apart && std::abs(beside.syncProduct) > 0 && std::fabs(syncHz - current.m->syncHz - offset) < kCarrierRetuneHz)
+        if (beside.apart && std::abs(beside.syncProduct) > 0 && std::fabs(syncHz - current.m->syncHz - offset) < kNotchPullHz / 2)
             offset = syncHz - current.m->syncHz;
     }
     // (what the notch left of the carrier in the header was read as noise there too: the
@@ -898,6 +900,7 @@ void RxMachine::retuneBesideNotch(const SignalView &s, const std::vector<std::pa
     const auto own = envelopeSnrDb(s, int64_t(current.firstSync), int64_t(current.firstSync + kCarrierReadMs * rate.perMs),
                                    front.noiseBandwidthHz(), ms(kEnvelopeBlockMs));
     if (own && *own > snr.value_or(visSnrDb) + kNotchSnrOverDb) snr = *own;
+
     if (offset == current.offset && snr == current.snrGiven) return;
     nextRetuned = true;
     nextCarrierLag1 = current.carrierLag1;

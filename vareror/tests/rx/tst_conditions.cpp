@@ -1167,8 +1167,10 @@ void ConditionsTest::carrierOnTheLeadersTone()
 // finding it, or letting it go and taking it again, while the header was read, and the header's
 // reading of the tuning went 1-5 Hz towards it, its reading of the SNR down to 31 dB (where
 // thin lines are taken for clicks). The picture whole within 1 dB of the clean recording's (with
-// the header's readings: 1.7-8.1 dB under it). And a carrier as strong as the signal 40-50 Hz over
-// the leader's tone, beside which the leader, starting, was taken for a carrier (no picture found).
+// the header's readings: 1.7-8.1 dB under it). And carriers as strong as the signal: 40-50 Hz over
+// the leader's tone, beside which the leader, starting, was taken for a carrier (no picture found),
+// and 75-85 Hz from it, which pulled the header's tuning 30-40 Hz, past where the syncs' reading
+// was taken (15-16 dB under).
 void ConditionsTest::carrierBesideTheLeaderUnderTheNotch()
 {
     const CarrierOnRecording cases[] = {
@@ -1180,6 +1182,8 @@ void ConditionsTest::carrierBesideTheLeaderUnderTheNotch()
         {"Robot36_photo_11025_encA.flac", "photo_320x240.png", 3, 1955, 3.3, 1, -10, 2},
         {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1940, 3.0, 1, 0, 2},
         {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1950, 1.3, 1, 0, 3},
+        {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1815, 2.2, 1, 0, 2},
+        {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1975, 2.2, 1, 0, 2},
     };
     const QStringList short_ = shortOfClean(cases);
     QVERIFY2(short_.isEmpty(), qPrintable(short_.join("; ")));
