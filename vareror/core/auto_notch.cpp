@@ -821,7 +821,9 @@ cdouble AutoNotch::steadyEnvelope(Carrier &c)
 void AutoNotch::amend(Carrier &c, cdouble rho)
 {
     const int stretch = n_ / kSegments;
-    const int64_t from = std::max(c.since, count_ - n_ + int64_t(kSegments - 1 - kEnvelopeStretches) * stretch);
+    // (what came before it was taken this time was not taken out by the canceller: a carrier
+    // taken again keeps the age it had)
+    const int64_t from = std::max(c.from, count_ - n_ + int64_t(kSegments - 1 - kEnvelopeStretches) * stretch);
     // (the ring holds the last n_ samples, the newest, count_ - 1, just before pos_; that one is
     // not yet waiting)
     int q = int(((pos_ - (count_ - from)) % n_ + n_) % n_);
@@ -906,6 +908,7 @@ void AutoNotch::lock(const Candidate &c, const Lost *was)
     k.step = std::polar(1.0, 2 * kPi * c.hz / rate_);
     k.a = c.a; // (read at the window's last sample, the one about to be cancelled)
     k.since = count_;
+    k.from = count_ - 1;
     // (before it was taken, as if it had stood as it was found all through the window)
     k.taken.resize(size_t(2 * n_));
     k.amended.assign(size_t(n_), 0.0f);

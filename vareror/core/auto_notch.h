@@ -85,6 +85,7 @@ private:
         std::complex<double> a{0, 0};               // the carrier's amplitude on the reference
         std::complex<double> near{0, 0};            // what is left about it (a picture's tone)
         int64_t since = 0;                          // the sample it was taken at
+        int64_t from = 0;                           // ... this time (see amend())
         double mu = 0;                              // the amplitude's step, by its age,
         double loopP = 0, loopI = 0, loopD = 0;     // and the loop's gains
         int misses = 0;                             // analyses running its test failed
