@@ -313,6 +313,15 @@ bool carrierSteady(const std::vector<std::pair<double, std::complex<double>>> &o
     }
     return true;
 }
+
+// The tuning the pulses' own tone gives (their products with the carrier beside them taken out),
+// where it lies within `withinHz` of `offset`; `offset` where it does not, or gives none.
+double tuningOnPulses(const PulseReading &r, double syncHz, double offset, double withinHz, double rateHz)
+{
+    if (std::abs(r.syncProduct) <= 0) return offset;
+    const double read = std::arg(r.syncProduct) * rateHz / (2 * std::numbers::pi) - syncHz;
+    return std::fabs(read - offset) < withinHz ? read : offset;
+}
 } // namespace
 
 void RxMachine::onVis(const VisEvent &e)
@@ -799,11 +808,9 @@ void RxMachine::readTones()
         weakest = std::min(weakest, 10 * std::log10(std::max(1e-9, t.level[k] * toLeader * toLeader) / (g * g)));
     }
     if (weakest > -kToneSpreadDb) return;
-    const unsigned keepEvents = events; // (the same picture, started once)
     nextCarrierLag1 = current.carrierLag1;
     nextRetuned = current.retuned;
-    startPicture(current.mode, current.firstSync, false, current.offset, current.headerEnd, visSnrDb + weakest);
-    events = keepEvents;
+    restartPicture(current.offset, visSnrDb + weakest);
 }
 
 void RxMachine::readCarrierWhenDue()
@@ -870,13 +877,9 @@ void RxMachine::readCarrierWhenDue()
     // (a carrier too near the sync's tone to be told from it over a pulse is not taken out;
     // nor one that does not hold its frequency over these seconds)
     if (!beside.apart || !carrierSteady(beside.onPulses, rate.hz)) return;
-    const double syncHz = std::arg(beside.syncProduct) * rate.hz / (2 * std::numbers::pi);
-    if (opts.afc && std::abs(beside.syncProduct) > 0 && std::fabs(syncHz - m.syncHz - offset) < kCarrierRetuneHz)
-        offset = syncHz - m.syncHz;
+    if (opts.afc) offset = tuningOnPulses(beside, m.syncHz, offset, kCarrierRetuneHz, rate.hz);
     nextCarrierLag1 = rx::cfloat(carrier);
-    const unsigned keepEvents = events; // (the same picture, started once)
-    startPicture(current.mode, current.firstSync, false, offset, current.headerEnd, current.snrGiven);
-    events = keepEvents;
+    restartPicture(offset, current.snrGiven);
 }
 
 void RxMachine::retuneBesideNotch(const SignalView &s, const std::vector<std::pair<int64_t, int64_t>> &pulses, double ws,
@@ -890,9 +893,7 @@ void RxMachine::retuneBesideNotch(const SignalView &s, const std::vector<std::pa
     double offset = current.offset;
     if (opts.afc) {
         const PulseReading beside = readPulses(s, pulses, ws, 2 * std::numbers::pi * near / rate.hz, noiseLag1);
-        const double syncHz = std::arg(beside.syncProduct) * rate.hz / (2 * std::numbers::pi);
-        if (beside.apart && std::abs(beside.syncProduct) > 0 && std::fabs(syncHz - current.m->syncHz - offset) < kNotchPullHz / 2)
-            offset = syncHz - current.m->syncHz;
+        if (beside.apart) offset = tuningOnPulses(beside, current.m->syncHz, offset, kNotchPullHz / 2, rate.hz);
     }
     // (what the notch left of the carrier in the header was read as noise there too: the
     // picture's own first seconds, the carrier taken out, are read as a forced picture's are)
@@ -900,12 +901,16 @@ void RxMachine::retuneBesideNotch(const SignalView &s, const std::vector<std::pa
     const auto own = envelopeSnrDb(s, int64_t(current.firstSync), int64_t(current.firstSync + kCarrierReadMs * rate.perMs),
                                    front.noiseBandwidthHz(), ms(kEnvelopeBlockMs));
     if (own && *own > snr.value_or(visSnrDb) + kNotchSnrOverDb) snr = *own;
-
     if (offset == current.offset && snr == current.snrGiven) return;
     nextRetuned = true;
     nextCarrierLag1 = current.carrierLag1;
+    restartPicture(offset, snr);
+}
+
+void RxMachine::restartPicture(double offset, std::optional<double> snrDb)
+{
     const unsigned keepEvents = events; // (the same picture, started once)
-    startPicture(current.mode, current.firstSync, false, offset, current.headerEnd, snr);
+    startPicture(current.mode, current.firstSync, false, offset, current.headerEnd, snrDb);
     events = keepEvents;
 }
 

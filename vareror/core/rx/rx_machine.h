@@ -193,6 +193,8 @@ private:
     // (see readTones)
     void startPicture(int mode, double firstSync, bool forced, double offset, double headerEnd,
                       std::optional<double> snrDb = std::nullopt);
+    // The picture started again from its header with this tuning and SNR (its start reported once).
+    void restartPicture(double offset, std::optional<double> snrDb);
     // Once the picture's first stretch has come: the SNR its weakest tone gets, its leader's
     // less as much as the channel passes that tone weaker than the leader's tone. Where that is
     // clearly lower, the picture is started again with it.
