@@ -106,12 +106,22 @@ constexpr double kHeaderHeardMs = 1500;
 // just under it still pulled every pixel, and cost another sender's cards 9-13 dB) (carriers).
 constexpr double kCarrierReadMs = 3000, kCarrierPulseShare = 0.6, kCarrierLeastShare = 0.003;
 constexpr int kCarrierPasses = 2;
-// A carrier's line stands kCarrierLineOver over the median of the spectrum about it: a carrier 10 dB
-// under on the leader's tone stands only some 25 dB over PD90's test card around it, where the
-// other gates below already turn down every line of a picture's own tones.
-constexpr double kCarrierSearchHz = 60, kCarrierWithinHz = 50, kCarrierLineOver = 200, kCarrierRetuneHz = 30;
-constexpr double kCarrierAlone = 0.8, kCarrierLineShare = 0.5, kCarrierFromSnrDb = kCleanSnrDb;
-constexpr double kCarrierBesideHz = 60, kCarrierSteadyHz = 0.2;
+// A carrier's line stands kCarrierLineOver over the median of the spectrum about it (a carrier 20 dB
+// under stands only some 15-20 dB over PD90's test card there), within kCarrierWithinHz of where the
+// syncs read it, and holds kCarrierLineShare of the power they read (less between two bins, and
+// where the picture's own tones at its frequency cancel a part of it). What is left of the pulses'
+// own tone pulls their reading towards it (a carrier 10 dB under 30 Hz over black was read 80 Hz
+// low): the line is sought kCarrierPullHz further on the other side.
+constexpr double kCarrierSearchHz = 60, kCarrierWithinHz = 50, kCarrierLineOver = 30, kCarrierRetuneHz = 30;
+constexpr double kCarrierPullHz = 100, kCarrierAlone = 0.8, kCarrierLineShare = 0.35, kCarrierFromSnrDb = kCleanSnrDb;
+// Of those lines the carrier is the one that the pulses see holding its frequency (turning by no
+// more than kCarrierSteadyHz from pulse to pulse) and whose amplitude and phase over the whole
+// stretch agree with the pulses' (off by less than kCarrierAgree of it): a line of the picture's
+// own tones that lies a whole number of cycles a period off the carrier passes the first, and
+// seldom the second. Where the picture's tones at the carrier's frequency add to its line, the
+// line agrees less (0.7 where the line held twice the carrier's power): of the lines that pass,
+// the one nearest the syncs' reading (each kCarrierNearHz counting as a whole mismatch) is taken.
+constexpr double kCarrierSteadyHz = 0.2, kCarrierAgree = 1, kCarrierNearHz = 30;
 // Hz: a carrier the automatic notch holds within kNotchPullHz of the leader's tone pulled the
 // header's reading of the tuning (one 60 Hz under it, 10 dB under the signal, by 3-5 Hz; one on
 // it by a few tenths, which cost photos 0.2-0.4 dB; one as strong as the signal 80 Hz under it
@@ -265,13 +275,15 @@ PulseReading readPulses(const SignalView &s, const std::vector<std::pair<int64_t
     return r;
 }
 
-// A carrier's line in the spectrum of n samples from a: where it is (Hz), its log power, and
-// how far that stands over the median of the bins within kCarrierSearchHz of `hz`.
+// The lines in the spectrum of n samples from a, about `hz` (see kCarrierPullHz), that could be
+// a carrier's: each where it is (Hz) and its log power, standing kCarrierLineOver over the
+// median of the bins there and holding at least `leastPeak` (log).
 struct CarrierLine {
-    double foundHz = 0, peak = 0, over = 0;
+    double foundHz = 0, peak = 0;
 };
 
-CarrierLine carrierLine(const SignalView &s, int64_t a, int n, double hz, double rateHz)
+std::vector<CarrierLine> carrierLines(const SignalView &s, int64_t a, int n, double hz, double syncHz, double leastPeak,
+                                      double rateHz)
 {
     fftwf_complex *buf = fftwf_alloc_complex(size_t(n));
     for (int i = 0; i < n; ++i) {
@@ -286,32 +298,51 @@ CarrierLine carrierLine(const SignalView &s, int64_t a, int n, double hz, double
         const int j = (k % n + n) % n;
         return std::log(double(buf[j][0]) * buf[j][0] + double(buf[j][1]) * buf[j][1] + 1e-30);
     };
-    int best = int(std::lround(hz / binHz));
+    // (the pulses' own tone pulls the reading towards it: the line is sought further on the other side)
+    const double below = hz - kCarrierSearchHz - (hz < syncHz ? kCarrierPullHz : 0);
+    const double above = hz + kCarrierSearchHz + (hz > syncHz ? kCarrierPullHz : 0);
+    const int from = int(below / binHz), to = int(above / binHz);
     std::vector<double> around;
-    for (int k = int((hz - kCarrierSearchHz) / binHz); k <= int((hz + kCarrierSearchHz) / binHz); ++k) {
-        around.push_back(at(k));
-        if (at(k) > at(best)) best = k;
-    }
+    for (int k = from; k <= to; ++k) around.push_back(at(k));
     std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end());
-    const double l = at(best - 1), mid = at(best), r = at(best + 1), den = l - 2 * mid + r;
-    CarrierLine line;
-    line.foundHz = (best + (den < 0 ? 0.5 * (l - r) / den : 0.0)) * binHz;
-    line.peak = mid;
-    line.over = mid - around[around.size() / 2];
+    const double least = std::max(leastPeak, around[around.size() / 2] + std::log(kCarrierLineOver));
+    std::vector<CarrierLine> lines;
+    for (int k = from + 1; k < to; ++k) {
+        const double l = at(k - 1), mid = at(k), r = at(k + 1), den = l - 2 * mid + r;
+        if (mid < least || mid <= l || mid < r) continue;
+        const double foundHz = (k + (den < 0 ? 0.5 * (l - r) / den : 0.0)) * binHz;
+        if (foundHz >= below + kCarrierSearchHz - kCarrierWithinHz && foundHz <= above - kCarrierSearchHz + kCarrierWithinHz)
+            lines.push_back({foundHz, mid});
+    }
     fftwf_free(buf);
-    return line;
+    return lines;
 }
 
-// Whether the carrier fitted on each pulse holds its frequency: from pulse to pulse its phase
-// turns by no more than kCarrierSteadyHz would.
-bool carrierSteady(const std::vector<std::pair<double, std::complex<double>>> &onPulses, double rateHz)
+// A steady tone's amplitude and phase at wc rad/sample over n samples from a (Hann-weighted),
+// as the coefficient of exp(j wc i) at sample i.
+std::complex<double> lineAt(const SignalView &s, int64_t a, int n, double wc)
 {
+    std::complex<double> sum = 0;
+    double weight = 0;
+    for (int i = 0; i < n; ++i) {
+        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
+        sum += w * std::complex<double>(s.zAt(a + i)) * std::polar(1.0, -wc * double(a + i));
+        weight += w;
+    }
+    return sum / weight;
+}
+
+// How far the carrier fitted on each pulse wanders from its frequency: the most its phase turns
+// from pulse to pulse, in Hz. (A line some multiple of the period's rate off the carrier turns by
+// whole cycles, and reads as a small wander too: see kCarrierAgree.)
+double carrierWanderHz(const std::vector<std::pair<double, std::complex<double>>> &onPulses, double rateHz)
+{
+    double most = 0;
     for (size_t i = 1; i < onPulses.size(); ++i) {
         const double dt = (onPulses[i].first - onPulses[i - 1].first) / rateHz;
-        if (dt > 0 && std::fabs(std::arg(onPulses[i].second / onPulses[i - 1].second)) / (2 * std::numbers::pi * dt) > kCarrierSteadyHz)
-            return false;
+        if (dt > 0) most = std::max(most, std::fabs(std::arg(onPulses[i].second / onPulses[i - 1].second)) / (2 * std::numbers::pi * dt));
     }
-    return true;
+    return most;
 }
 
 // The tuning the pulses' own tone gives (their products with the carrier beside them taken out),
@@ -848,36 +879,45 @@ void RxMachine::readCarrierWhenDue()
     if (read.power <= 0 || c < kCarrierLeastShare || c < kCarrierAlone * read.leftShare) return;
     // What is left of the pulses' own tones still pulls that reading a few hertz (1885 Hz read
     // 2.5 Hz low, 1750 Hz 40), where the carrier is followed from sync to sync only if it is
-    // within some 1 Hz: its line in the spectrum of the whole stretch (0.34 Hz apart at 11025 Hz),
-    // within kCarrierSearchHz of the reading, gives it to a few hundredths.
+    // within some 1 Hz: its line in the spectrum of the whole stretch (0.34 Hz apart at 11025 Hz)
+    // gives it to a few hundredths.
     const int64_t a = int64_t(current.firstSync);
     int n = 1;
     while (2 * n <= ms(kCarrierReadMs)) n *= 2;
     if (!s.has(a, a + n)) return;
     const double hz = std::arg(carrier) * rate.hz / (2 * std::numbers::pi);
-    const CarrierLine found = carrierLine(s, a, n, hz, rate.hz);
     // A carrier's line stands far above what is around it, and where the syncs put it; a reading
     // of the picture's own tones, or of a carrier the notch has taken out, does neither.
     // A steady carrier's line holds its whole power (a Hann window's peak: (B n / 2)^2, 1.4 dB
     // less between bins); one that wobbles or drifts spreads over many, and is not followed.
     const double line = (c * read.power / read.count) * (0.25 * double(n) * double(n));
-    if (found.over < std::log(kCarrierLineOver) || std::fabs(found.foundHz - hz) > kCarrierWithinHz ||
-        found.peak < std::log(kCarrierLineShare * line))
-        return;
-    // On the black and white tones, and above white, the carrier is left as it was: taken out
-    // there, it cost some test cards 2.5 dB more than it gave.
-    const double tone = found.foundHz - decoder.offsetHz();
-    if (std::fabs(tone - kBlackHz) < kCarrierBesideHz || tone > kWhiteHz - kCarrierBesideHz) return;
-    carrier = std::polar(c, 2 * std::numbers::pi * found.foundHz / rate.hz);
+    const double syncHz = ws * rate.hz / (2 * std::numbers::pi);
+    std::optional<PulseReading> beside;
+    double foundHz = 0, best = 0;
+    for (const CarrierLine &found : carrierLines(s, a, n, hz, syncHz, std::log(kCarrierLineShare * line), rate.hz)) {
+        // (a carrier too near the sync's tone to be told from it over a pulse is not taken out;
+        // nor one that does not hold its frequency over these seconds)
+        const double wc = 2 * std::numbers::pi * found.foundHz / rate.hz;
+        PulseReading r = readPulses(s, pulses, ws, wc, noiseLag1);
+        if (!r.apart || r.onPulses.empty() || carrierWanderHz(r.onPulses, rate.hz) > kCarrierSteadyHz) continue;
+        std::complex<double> onPulses = 0;
+        for (const auto &p : r.onPulses) onPulses += p.second;
+        onPulses /= double(r.onPulses.size());
+        const double off = std::abs(lineAt(s, a, n, wc) - onPulses) / std::max(1e-12, std::abs(onPulses));
+        const double score = off + std::fabs(found.foundHz - hz) / kCarrierNearHz;
+        if (off < kCarrierAgree && (!beside || score < best)) {
+            beside = std::move(r);
+            foundHz = found.foundHz;
+            best = score;
+        }
+    }
+    if (!beside) return;
+    carrier = std::polar(c, 2 * std::numbers::pi * foundHz / rate.hz);
     // The header's reading of the tuning was pulled towards the carrier as well (1750 Hz 10 dB
     // under: 9 Hz): with the AFC on, the tuning is read again on the pulses, the carrier fitted
     // beside their tone and taken out.
     double offset = current.offset;
-    const PulseReading beside = readPulses(s, pulses, ws, 2 * std::numbers::pi * found.foundHz / rate.hz, noiseLag1);
-    // (a carrier too near the sync's tone to be told from it over a pulse is not taken out;
-    // nor one that does not hold its frequency over these seconds)
-    if (!beside.apart || !carrierSteady(beside.onPulses, rate.hz)) return;
-    if (opts.afc) offset = tuningOnPulses(beside, m.syncHz, offset, kCarrierRetuneHz, rate.hz);
+    if (opts.afc) offset = tuningOnPulses(*beside, m.syncHz, offset, kCarrierRetuneHz, rate.hz);
     nextCarrierLag1 = rx::cfloat(carrier);
     restartPicture(offset, current.snrGiven);
 }
