@@ -1206,8 +1206,9 @@ void ConditionsTest::weakCarrierWithNoNotch()
 }
 
 // A steady carrier with no notch where the picture's own steady tones stand in the spectrum too,
-// on recordings another sender made: 10 dB under, 30-40 Hz from black or above white, where it was
-// left in the picture (16-29 dB under the clean recording's), and 20 dB under, where a line of the
+// on recordings another sender made: 10 dB under, 30-40 Hz from black or above white, or 120 Hz
+// under the syncs' tone, where it was left in the picture (15-29 dB under the clean recording's),
+// and 20 dB under, where a line of the
 // picture's beside it was taken for it (5-15 dB under). The picture whole within `floor` dB of the
 // clean recording's.
 void ConditionsTest::carrierAmongThePicturesOwnLines()
@@ -1216,6 +1217,7 @@ void ConditionsTest::carrierAmongThePicturesOwnLines()
         {"Robot72_testcard_11025_encB.flac", "testcard_320x240.png", 4, 1472, 0.4, 3},
         {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 2330, 0.4, 3},
         {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1535, 0.4, 3},
+        {"Robot36_testcard_11025_encB.flac", "testcard_320x240.png", 3, 1080, 0.5, 3},
         {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1905, 0.4, 2, -20},
         {"Robot36_photo_11025_encA.flac", "photo_320x240.png", 3, 2040, 0.4, 2, -20},
         {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 2270, 0.4, 3, -20},
