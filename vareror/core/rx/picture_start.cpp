@@ -115,11 +115,11 @@ constexpr int kCarrierPasses = 2;
 constexpr double kCarrierSearchHz = 60, kCarrierWithinHz = 50, kCarrierLineOver = 30, kCarrierRetuneHz = 30;
 constexpr double kCarrierPullHz = 100, kCarrierAlone = 0.8, kCarrierLineShare = 0.35, kCarrierFromSnrDb = kCleanSnrDb;
 // Of those lines the carrier is the one that the pulses see holding its frequency (turning by no
-// more than kCarrierSteadyHz from pulse to pulse: one 100-150 Hz from the syncs' tone, fitted beside
-// it over Robot 36's short pulses, reads a wander of 0.2-0.25) and whose amplitude and phase over the whole
-// stretch agree with the pulses' (off by less than kCarrierAgree of it): a line of the picture's
-// own tones that lies a whole number of cycles a period off the carrier passes the first, and
-// seldom the second. Where the picture's tones at the carrier's frequency add to its line, the
+// more than kCarrierSteadyHz from pulse to pulse: one 100-150 Hz from the syncs' tone, fitted
+// beside it over Robot 36's short pulses, reads a wander of 0.2-0.25) and whose amplitude and
+// phase over the whole stretch agree with the pulses' (off by less than kCarrierAgree of it): a
+// line of the picture's own tones that lies a whole number of cycles a period off the carrier
+// passes the first, and seldom the second. Where the picture's tones at the carrier's frequency add to its line, the
 // line agrees less (0.7 where the line held twice the carrier's power): of the lines that pass,
 // the one nearest the syncs' reading (each kCarrierNearHz counting as a whole mismatch) is taken.
 constexpr double kCarrierSteadyHz = 0.3, kCarrierAgree = 1, kCarrierNearHz = 30;

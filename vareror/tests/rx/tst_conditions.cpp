@@ -1208,9 +1208,8 @@ void ConditionsTest::weakCarrierWithNoNotch()
 // A steady carrier with no notch where the picture's own steady tones stand in the spectrum too,
 // on recordings another sender made: 10 dB under, 30-40 Hz from black or above white, or 120 Hz
 // under the syncs' tone, where it was left in the picture (15-29 dB under the clean recording's),
-// and 20 dB under, where a line of the
-// picture's beside it was taken for it (5-15 dB under). The picture whole within `floor` dB of the
-// clean recording's.
+// and 20 dB under, where a line of the picture's beside it was taken for it (5-15 dB under). The
+// picture whole within `floor` dB of the clean recording's.
 void ConditionsTest::carrierAmongThePicturesOwnLines()
 {
     const CarrierOnRecording cases[] = {
