@@ -323,14 +323,16 @@ std::vector<CarrierLine> carrierLines(const SignalView &s, int64_t a, int n, dou
 // as the coefficient of exp(j wc i) at sample i.
 std::complex<double> lineAt(const SignalView &s, int64_t a, int n, double wc)
 {
-    std::complex<double> sum = 0;
-    double weight = 0;
+    // (the tone and the window's cosine turned on sample by sample: a double's rounding over
+    // n steps stays far under what is read here)
+    std::complex<double> sum = 0, e = std::polar(1.0, -wc * double(a)), window = 1;
+    const std::complex<double> step = std::polar(1.0, -wc), windowStep = std::polar(1.0, 2 * std::numbers::pi / n);
     for (int i = 0; i < n; ++i) {
-        const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
-        sum += w * std::complex<double>(s.zAt(a + i)) * std::polar(1.0, -wc * double(a + i));
-        weight += w;
+        sum += (0.5 - 0.5 * window.real()) * std::complex<double>(s.zAt(a + i)) * e;
+        e *= step;
+        window *= windowStep;
     }
-    return sum / weight;
+    return sum / (0.5 * double(n));
 }
 
 // How far the carrier fitted on each pulse wanders from its frequency: the most its phase turns
