@@ -42,6 +42,7 @@ double median(std::vector<double> &v)
 void TuningFollower::start(double headerAt, double noiseShare, double periodSec)
 {
     const bool noisy = noiseShare > 0;
+    noisy_ = noisy;
     mostShare_ = noisy ? std::max(kLeastShare, kShareOverNoise * noiseShare) : 1;
     readings_.clear();
     const auto atLeast = [&](int count, double sec) { return periodSec > 0 ? std::max(count, int(std::ceil(sec / periodSec))) : count; };
@@ -59,14 +60,41 @@ void TuningFollower::add(int k, double hz, double share)
     if (!std::isfinite(hz)) return;
     readings_.push_back({k, hz - stepped_, share});
     takeOutStep();
-    if (haveFirst_ || int(readings_.size()) < firstCount_) return;
+    if (haveFirst_) {
+        if (noisy_ && int(readings_.size()) <= recentCount_) firstErrorAgain();
+        return;
+    }
+    if (int(readings_.size()) < firstCount_) return;
     // (the first readings' line taken back to the header: the tuning was drifting already)
     used_ = readings_;
     double a = 0, b = 0, sigma = 0, mean = 0, sxx = 0;
     if (!fit(a, b, sigma, mean, sxx)) return;
     first_ = a + b * headerAt_;
-    firstError_ = errorAt(headerAt_, sigma, mean, sxx);
+    firstError_ = lineError_ = errorAt(headerAt_, sigma, mean, sxx);
+    firstMeanK_ = mean;
+    firstMeanHz_ = a + b * mean;
+    firstSigma_ = sigma;
+    firstUsed_ = int(used_.size());
     haveFirst_ = true;
+}
+
+// In noise the first readings' own line, taken back to the header, is as unsure as their slope
+// over those few periods: its error (9.5 Hz for Martin 1 at 10 dB) held a slow drift unfollowed
+// until it stood some 50 Hz off, and a photo drifting 0.5 Hz/s lost 3 dB. Their mean is sure to
+// a few hertz where they lie, and taken back along the slope of the readings since (as far as the
+// recent ones reach: further on, a drift of 2 Hz/s has moved the tones 100 Hz and more, where the
+// band's edge bends the sync's reading) gives the header's tuning to some 5 Hz. The line stays the
+// header's tuning (taken to that second reading, a picture drifting 2 Hz/s lost 0.2-0.4 dB: the
+// slope since bends too), and its error is how far it lies from that reading, as sure as that
+// reading is at least, and no more than its own (drift).
+void TuningFollower::firstErrorAgain()
+{
+    used_ = readings_;
+    double a = 0, b = 0, sigma = 0, mean = 0, sxx = 0;
+    if (!fit(a, b, sigma, mean, sxx) || sxx <= 0) return;
+    const double back = firstMeanK_ - headerAt_;
+    const double sure = std::hypot(firstSigma_ / std::sqrt(double(firstUsed_)), sigma / std::sqrt(sxx) * back);
+    firstError_ = std::min(lineError_, std::max(sure, std::fabs(first_ - (firstMeanHz_ - b * back))));
 }
 
 void TuningFollower::takeOutStep()

@@ -46,11 +46,17 @@ private:
     // A step in the recent readings (a carrier near the tones starting or stopping, not the
     // tuning) is taken out of them, and out of the readings to come: `stepped_` in all.
     void takeOutStep();
+    void firstErrorAgain();
     double errorAt(double k, double sigma, double mean, double sxx) const;
     int firstCount_ = kFirst, recentCount_ = kRecent;
     double mostScatter_ = 0, mostShare_ = 1;
     double headerAt_ = 0;
     double first_ = 0, firstError_ = 0; // the readings' line at headerAt_, and its error
+    // In noise: the line's own error; the first readings' mean (Hz), their mean period, their
+    // scatter and number, which judge the line again (see firstErrorAgain()).
+    double lineError_ = 0, firstMeanHz_ = 0, firstMeanK_ = 0, firstSigma_ = 0;
+    int firstUsed_ = 0;
+    bool noisy_ = false;
     bool haveFirst_ = false;
     double stepped_ = 0;
     mutable std::vector<double> scratch_;

@@ -90,35 +90,45 @@ void TuningTest::driftFollowed()
 }
 
 // In noise the sync tone's readings scatter by several hertz, and the drift is told from them
-// over more periods. Other senders' recordings, drifting at rates and with noise seeds the
-// receiver was not tuned on; `floor` lies between the picture as read where the drift was
-// followed on a clean picture band only and as read now (in brackets).
+// over more periods. Other senders' recordings (or, with no file, another photo through our
+// encoder in `mode`), drifting at rates and with noise seeds the receiver was not tuned on;
+// `floor` lies between the picture as read where the drift was followed on a clean picture band
+// only, or where the first readings' line was judged by its own fit alone, and as read now (in
+// brackets).
 void TuningTest::driftFollowedInNoise_data()
 {
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("picture");
+    QTest::addColumn<int>("mode");
     QTest::addColumn<double>("hzPerSec");
     QTest::addColumn<unsigned>("seed");
     QTest::addColumn<double>("floor");
     // (22.3 and 16.9 dB followed on a clean band only; 25.4 and 29.4 now)
-    QTest::newRow("Robot 36 other's photo, 1 Hz/s") << "Robot36_photo_11025_encA.flac" << "photo_320x240.png" << 1.0 << 31u << 24.0;
-    QTest::newRow("Martin 1 other's card, -1.5 Hz/s") << "Martin1_testcard_11025_encA.flac" << "testcard_320x256.png" << -1.5 << 32u << 26.0;
+    QTest::newRow("Robot 36 other's photo, 1 Hz/s") << "Robot36_photo_11025_encA.flac" << "photo_320x240.png" << 0 << 1.0 << 31u << 24.0;
+    QTest::newRow("Martin 1 other's card, -1.5 Hz/s") << "Martin1_testcard_11025_encA.flac" << "testcard_320x256.png" << 0 << -1.5 << 32u << 26.0;
+    // (a slow drift in noise: 28.3 and 26.7 dB where the first readings' line was as unsure as
+    // its own fit; 29.8 and 27.1 now, 30.1 with no drift)
+    QTest::newRow("Martin 1 photo, 0.7 Hz/s") << "" << "photo_320x256.png" << 9 << 0.7 << 44u << 29.0;
+    QTest::newRow("Martin 1 photo, -1.2 Hz/s") << "" << "photo_320x256.png" << 9 << -1.2 << 45u << 26.9;
 }
 
 void TuningTest::driftFollowedInNoise()
 {
     QFETCH(QString, file);
     QFETCH(QString, picture);
+    QFETCH(int, mode);
     QFETCH(double, hzPerSec);
     QFETCH(unsigned, seed);
     QFETCH(double, floor);
-    int rate = 0;
-    auto a = readWav((QStringLiteral(TEST_SIGNALS_DIR "/") + file).toStdString(), rate);
+    const RgbImage pic = loadPicture(pictures() + picture);
+    int rate = 11025;
+    auto a = file.isEmpty() ? transmission(mode, scaled(pic, modeInfo(mode).width, modeInfo(mode).height), rate)
+                            : readWav((QStringLiteral(TEST_SIGNALS_DIR "/") + file).toStdString(), rate);
     QVERIFY(!a.empty());
     a.resize(a.size() + size_t(rate), 0.0f);
     auto moving = drifted(a, rate, [hzPerSec](double t) { return hzPerSec * t; });
     addNoise(moving, rate, 10, seed);
-    const Decoded d = decodeOnce(moving, loadPicture(pictures() + picture));
+    const Decoded d = decodeOnce(moving, pic);
     qInfo("%.2f dB", d.psnr);
     QCOMPARE(d.ends, 1);
     QVERIFY2(d.psnr >= floor, qPrintable(QString("%1 dB").arg(d.psnr)));
