@@ -300,9 +300,8 @@ std::vector<CarrierLine> carrierLines(const SignalView &s, int64_t a, int n, dou
         return std::log(double(buf[j][0]) * buf[j][0] + double(buf[j][1]) * buf[j][1] + 1e-30);
     };
     // (the pulses' own tone pulls the reading towards it: the line is sought further on the other side)
-    const double below = hz - kCarrierSearchHz - (hz < syncHz ? kCarrierPullHz : 0);
-    const double above = hz + kCarrierSearchHz + (hz > syncHz ? kCarrierPullHz : 0);
-    const int from = int(below / binHz), to = int(above / binHz);
+    const double low = hz - (hz < syncHz ? kCarrierPullHz : 0), high = hz + (hz > syncHz ? kCarrierPullHz : 0);
+    const int from = int((low - kCarrierSearchHz) / binHz), to = int((high + kCarrierSearchHz) / binHz);
     std::vector<double> around;
     for (int k = from; k <= to; ++k) around.push_back(at(k));
     std::nth_element(around.begin(), around.begin() + long(around.size() / 2), around.end());
@@ -312,7 +311,7 @@ std::vector<CarrierLine> carrierLines(const SignalView &s, int64_t a, int n, dou
         const double l = at(k - 1), mid = at(k), r = at(k + 1), den = l - 2 * mid + r;
         if (mid < least || mid <= l || mid < r) continue;
         const double foundHz = (k + (den < 0 ? 0.5 * (l - r) / den : 0.0)) * binHz;
-        if (foundHz >= below + kCarrierSearchHz - kCarrierWithinHz && foundHz <= above - kCarrierSearchHz + kCarrierWithinHz)
+        if (foundHz >= low - kCarrierWithinHz && foundHz <= high + kCarrierWithinHz)
             lines.push_back({foundHz, mid});
     }
     fftwf_free(buf);
@@ -894,10 +893,9 @@ void RxMachine::readCarrierWhenDue()
     // A steady carrier's line holds its whole power (a Hann window's peak: (B n / 2)^2, 1.4 dB
     // less between bins); one that wobbles or drifts spreads over many, and is not followed.
     const double line = (c * read.power / read.count) * (0.25 * double(n) * double(n));
-    const double syncHz = ws * rate.hz / (2 * std::numbers::pi);
     std::optional<PulseReading> beside;
     double foundHz = 0, best = 0;
-    for (const CarrierLine &found : carrierLines(s, a, n, hz, syncHz, std::log(kCarrierLineShare * line), rate.hz)) {
+    for (const CarrierLine &found : carrierLines(s, a, n, hz, m.syncHz + decoder.offsetHz(), std::log(kCarrierLineShare * line), rate.hz)) {
         // (a carrier too near the sync's tone to be told from it over a pulse is not taken out;
         // nor one that does not hold its frequency over these seconds)
         const double wc = 2 * std::numbers::pi * found.foundHz / rate.hz;

@@ -42,8 +42,7 @@ private slots:
     void carriersThatMove();
     void carrierOnTheLeadersTone();
     void carrierBesideTheLeaderUnderTheNotch();
-    void weakCarrierWithNoNotch();
-    void carrierAmongThePicturesOwnLines();
+    void carrierWithNoNotch();
     void carriersOnThePicturesOwnTones();
     void carrierInNoiseBeforeTheHeader();
     void carrierStartingInsideThePicture();
@@ -1190,29 +1189,19 @@ void ConditionsTest::carrierBesideTheLeaderUnderTheNotch()
     QVERIFY2(short_.isEmpty(), qPrintable(short_.join("; ")));
 }
 
-// A steady carrier 20-21 dB under the signal, on recordings another sender made, from a second
-// before the header, with no notch: weaker than the carriers the syncs were read for, it pulled
-// every pixel's reading all the same, and cost the pictures 9-13 dB, far more than one 10 dB
-// under does. The picture whole within 1 dB of the clean recording's.
-void ConditionsTest::weakCarrierWithNoNotch()
+// A steady carrier with no notch where the picture's own steady tones stand in the spectrum too,
+// on recordings another sender made: 10 dB under, 30-40 Hz from black or above white, or 120 Hz
+// under the syncs' tone, where it was left in the picture (15-29 dB under the clean recording's),
+// and 20 dB under, where a line of the picture's beside it was taken for it (5-15 dB under). And
+// carriers 20-21 dB under, weaker than the syncs' reading was first taken for, which pulled every
+// pixel's reading all the same (9-13 dB under, far more than one 10 dB under costs). The picture
+// whole within `floor` dB of the clean recording's.
+void ConditionsTest::carrierWithNoNotch()
 {
     const CarrierOnRecording cases[] = {
         {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 1420, 2.9, 1, -21},
         {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 2050, 0.2, 1, -20},
         {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1380, 1.9, 1, -20},
-    };
-    const QStringList short_ = shortOfClean(cases);
-    QVERIFY2(short_.isEmpty(), qPrintable(short_.join("; ")));
-}
-
-// A steady carrier with no notch where the picture's own steady tones stand in the spectrum too,
-// on recordings another sender made: 10 dB under, 30-40 Hz from black or above white, or 120 Hz
-// under the syncs' tone, where it was left in the picture (15-29 dB under the clean recording's),
-// and 20 dB under, where a line of the picture's beside it was taken for it (5-15 dB under). The
-// picture whole within `floor` dB of the clean recording's.
-void ConditionsTest::carrierAmongThePicturesOwnLines()
-{
-    const CarrierOnRecording cases[] = {
         {"Robot72_testcard_11025_encB.flac", "testcard_320x240.png", 4, 1472, 0.4, 3},
         {"Scottie1_testcard_11025_encA.flac", "testcard_320x256.png", 6, 2330, 0.4, 3},
         {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1535, 0.4, 3},
