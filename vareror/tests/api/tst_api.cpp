@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -87,17 +88,24 @@ sockaddr_in localAddress(int port)
     return a;
 }
 
-// A TCP port free on the loopback now (0 when none could be had).
+// A TCP port free on the loopback now (0 when none could be had), taken below the
+// ephemeral range: probing a port in that range until its daemon listens can connect the
+// probe to itself (the kernel may pick the same port as its source), and the daemon then
+// finds its port taken and exits.
 int freeLocalPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a = localAddress(0);
-    socklen_t size = sizeof a;
-    const bool ok = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr *>(&a), sizeof a) == 0 &&
-                    ::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &size) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return ok ? ntohs(a.sin_port) : 0;
+    if (fd < 0)
+        return 0;
+    const int first = 20000 + int(QRandomGenerator::global()->bounded(10000));
+    int port = 0;
+    for (int p = first; p < 32000 && port == 0; ++p) {
+        const sockaddr_in a = localAddress(p);
+        if (::bind(fd, reinterpret_cast<const sockaddr *>(&a), sizeof a) == 0)
+            port = p;
+    }
+    ::close(fd);
+    return port;
 }
 
 bool connectsLocally(int port)
