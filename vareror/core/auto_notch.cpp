@@ -44,6 +44,16 @@ constexpr double kHeldDamage = 1;
 // a single failing window in noise let it go for seconds (carriers).
 constexpr int kHeldMisses = 2;
 constexpr double kHeldGone = 0.1;
+// A carrier whose canceller holds less than kCollapsed of the window's line at its frequency, and
+// less than kCollapsedOwn of what it held when taken, has lost it: a photo's sky standing some
+// 15 Hz beside a young carrier pulled its loop a hertz off, the envelope's readings then turned
+// through every phase, their mean took its amplitude down to nothing, and a carrier that takes
+// nothing out does no harm: it was held so for seconds, or for good while its loop wandered off
+// (a steady carrier at 1950-1980 Hz, 10 dB under photos, cost them 3-10 dB). It is let go at once
+// and found again as it stands, beginning anew: taken again with the age it had, its loop was as
+// slow to follow as before, and Martin 1 still lost 5 dB. A carrier beside a test card's black or
+// white is not let go: the card's line over it is the window's, not the canceller's (carriers).
+constexpr double kCollapsed = 0.3, kCollapsedOwn = 0.5;
 // A stretch whose two halves' power differs by more than kPowerStep (3 dB) is left out of the
 // damage test: a signal beginning there, or a static crash, moves the envelope of its own
 // (carriers, crashes).
@@ -756,15 +766,23 @@ void AutoNotch::follow()
         modelOf(carriers_[k]);
         const cdouble rho = steadyEnvelope(carriers_[k]);
         amend(carriers_[k], rho);
-        if (carrierTest(now, true)) {
+        const bool collapsed = collapsedOn(c);
+        if (!collapsed && carrierTest(now, true)) {
             carriers_[k].misses = 0;
             ++k;
-        } else if (++carriers_[k].misses < kHeldMisses && rho.real() > -kHeldGone) ++k;
+        } else if (!collapsed && ++carriers_[k].misses < kHeldMisses && rho.real() > -kHeldGone) ++k;
         else {
-            lost_.push_back({hz(c), count_, c.since, c.drift, c.loopFloor});
+            // (one that lost its carrier is remembered as moving, to begin anew when found again)
+            lost_.push_back({hz(c), count_, c.since, c.drift, collapsed ? kLoopFirstHz : c.loopFloor});
             carriers_.erase(carriers_.begin() + long(k));
         }
     }
+}
+
+bool AutoNotch::collapsedOn(const Carrier &c)
+{
+    const double held = std::abs(c.a);
+    return held < kCollapsedOwn * c.found && held < kCollapsed * std::abs(2.0 * lineAt(hz(c)) / windowSum_);
 }
 
 // A carrier's error as the picture's steady envelope reads it: over the window, with every carrier
@@ -907,6 +925,7 @@ void AutoNotch::lock(const Candidate &c, const Lost *was)
     k.hz = c.hz;
     k.step = std::polar(1.0, 2 * kPi * c.hz / rate_);
     k.a = c.a; // (read at the window's last sample, the one about to be cancelled)
+    k.found = std::abs(c.a);
     k.since = count_;
     k.from = count_ - 1;
     // (before it was taken, as if it had stood as it was found all through the window)

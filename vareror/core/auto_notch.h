@@ -83,6 +83,7 @@ private:
         double turn = 0;                            // the loop's correction of the turn (rad)
         double drift = 0;                           // ... and how it changes per sample
         std::complex<double> a{0, 0};               // the carrier's amplitude on the reference
+        double found = 0;                           // ... as it was when taken
         std::complex<double> near{0, 0};            // what is left about it (a picture's tone)
         int64_t since = 0;                          // the sample it was taken at
         int64_t from = 0;                           // ... this time (see amend())
@@ -139,6 +140,8 @@ private:
     // corrects c by the window's envelope and returns the reading: the carrier's error as a share
     // of what is taken out
     std::complex<double> steadyEnvelope(Carrier &c);
+    // whether the canceller has lost the carrier it holds (see kCollapsed)
+    bool collapsedOn(const Carrier &c);
     void take(const std::vector<Candidate> &found);
     void lock(const Candidate &c, const Lost *was = nullptr);
     // from: the sample a carrier just taken began at, as far as the window's passes tell

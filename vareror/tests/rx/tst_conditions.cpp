@@ -1386,8 +1386,9 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // wobbling about a photo's tones, which the picture's tones about them kept the canceller's loop
 // from following (as they first were, 7-12 dB under; then, with the loop's lag behind them left in
 // what was passed on, 2-7 dB; then, with the loop turned too slowly by the envelope's reading, PD90's
-// 4.8). The picture whole within `floor` dB of the
-// recording's without the carrier (as it was: `was`).
+// 4.8). Three stand on photos' skies (1980 Hz, one on another photo), where the canceller's loop
+// was pulled off, its amplitude went to nothing, and it held nothing for the rest of the picture.
+// The picture whole within `floor` dB of the recording's without the carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
     struct Case {
@@ -1398,6 +1399,7 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         double was, floor;
         double snrDb = 0;    // noise in 3 kHz (0: none), the same with and without the carrier
         double wobbleHz = 0; // the carrier's swing either way over 22 s
+        const char *picture = nullptr; // (another than the photo or card)
     };
     const Case cases[] = {
         {10, true, 1765, -10, 0.7, 2, -5.5, -2},  {7, true, 1730, -9, 2.3, 3, -3.4, -1.5},
@@ -1405,11 +1407,13 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {15, false, 1900, -10, 1.2, 2, -7.3, -3}, {6, true, 1725, -10, 1.0, 2, -1.6, -1, 9},
         {7, true, 1760, -10, 0.3, 2, -2.0, -1.2, 0, 25}, {15, true, 1780, -10, 2.6, 2, -4.8, -2.5, 0, 30},
         {10, true, 1690, -10, 2.0, 2, -1.7, -1, 0, 20},
+        {4, true, 1980, -10, 2.38, 2, -6.1, -2}, {9, true, 1980, -10, 3.48, 2, -7.9, -3, 0, 0, "photo_320x256.png"},
+        {7, true, 1980, -10, 2.38, 2, -5.0, -2, 0, 0, "photo_320x256.png"},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
-        const RgbImage pic = scaled(loadPicture(pictures() + (c.photo ? "photo_640x496.png" : "testcard_640x496.png")),
-                                    mi.width, mi.height);
+        const char *name = c.picture ? c.picture : c.photo ? "photo_640x496.png" : "testcard_640x496.png";
+        const RgbImage pic = scaled(loadPicture(pictures() + name), mi.width, mi.height);
         // (the photos sent by another sender, the card by ours)
         auto a = c.photo ? fullRangeTransmission(c.mode, pic, 11025, outsideSender(mi)) : transmission(c.mode, pic, 11025);
         a.insert(a.begin(), size_t(0.6 * 11025), 0.0f);
