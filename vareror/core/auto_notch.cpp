@@ -125,12 +125,16 @@ constexpr double kPhaseSeconds = 0.5, kWidenRad = 0.15, kWiden = 1.1, kNarrow = 
 constexpr double kOffStep = 0.1, kSteadyOff = 0.5;
 // s: a carrier let go is remembered this long. A line within kFollowHz of it that passes the test
 // kQuickPasses times running is taken again, whatever it stands beside and wherever it is, and
-// one that stood still (its loop at its least width) with the age and drift it had: a photo's
-// own tones about a carrier let it go and found it again every few tenths of a second, and each
-// time it began anew, its canceller's steps and loop as wide as a new carrier's, pulled by the
-// photo's tones about it and soon let go again. One that was moving begins anew (its narrow loop
-// of old lost a wobble); one pass was too few (a carrier as strong as the picture, let go as the
-// header ended, was taken again half a hertz off, and Robot 36 lost 4 dB) (carriers).
+// one that stood still (its loop at its least width) with the age it had: a photo's own tones
+// about a carrier let it go and found it again every few tenths of a second, and each time it
+// began anew, its canceller's steps and loop as wide as a new carrier's, pulled by the photo's
+// tones about it and soon let go again. Its drift begins anew: what it learnt last was mostly
+// that pull, which is why it was let go, and taken again with it the loop ran off the same way
+// within tenths of a second, over and over (a steady carrier 20 dB under photos and cards among
+// their tones cost them 4-9 dB, where with no notch at all they lost nothing). One that was
+// moving begins anew (its narrow loop of old lost a wobble); one pass was too few (a carrier as
+// strong as the picture, let go as the header ended, was taken again half a hertz off, and
+// Robot 36 lost 4 dB) (carriers).
 constexpr double kRememberSeconds = 30;
 // A line within kFollowHz of a carrier let go passes where its removal lowers the envelope's
 // variance to kLostFlatten of what it was: in noise 10 dB under a photo, a carrier let go took
@@ -773,7 +777,7 @@ void AutoNotch::follow()
         } else if (!collapsed && ++carriers_[k].misses < kHeldMisses && rho.real() > -kHeldGone) ++k;
         else {
             // (one that lost its carrier is remembered as moving, to begin anew when found again)
-            lost_.push_back({hz(c), count_, c.since, c.drift, collapsed ? kLoopFirstHz : c.loopFloor});
+            lost_.push_back({hz(c), count_, c.since, collapsed ? kLoopFirstHz : c.loopFloor});
             carriers_.erase(carriers_.begin() + long(k));
         }
     }
@@ -939,9 +943,8 @@ void AutoNotch::lock(const Candidate &c, const Lost *was)
         v *= back;
     }
     if (was && was->loopFloor <= loopLeast_ * 1.01) {
-        // (taken again as it was let go: its age, its drift and its loop's width)
+        // (taken again with the age and the loop's width it had)
         k.since = was->since;
-        k.drift = was->drift;
         k.loopFloor = was->loopFloor;
     }
     settle(k);

@@ -1388,7 +1388,9 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // what was passed on, 2-7 dB; then, with the loop turned too slowly by the envelope's reading, PD90's
 // 4.8). Three stand on photos' skies (1980 Hz, one on another photo), where the canceller's loop
 // was pulled off, its amplitude went to nothing, and it held nothing for the rest of the picture.
-// The picture whole within `floor` dB of the recording's without the carrier (as it was: `was`).
+// Two 20 dB under, among a photo's tones, where the carrier was let go and taken again with the
+// drift the tones had pulled it to, and ran off again, over and over. The picture whole within
+// `floor` dB of the recording's without the carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
     struct Case {
@@ -1409,6 +1411,7 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {10, true, 1690, -10, 2.0, 2, -1.7, -1, 0, 20},
         {4, true, 1980, -10, 2.38, 2, -6.1, -2}, {9, true, 1980, -10, 3.48, 2, -7.9, -3, 0, 0, "photo_320x256.png"},
         {7, true, 1980, -10, 2.38, 2, -5.0, -2, 0, 0, "photo_320x256.png"},
+        {9, true, 1720, -20, 2.42, 2, -9.4, -4}, {15, true, 1580, -20, 2.28, 2, -3.0, -1.8},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
