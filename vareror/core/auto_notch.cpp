@@ -121,8 +121,12 @@ constexpr double kPhaseSeconds = 0.5, kWidenRad = 0.15, kWiden = 1.1, kNarrow = 
 // scatter (each analysis's offset smoothed by kOffStep): a carrier drifting faster than the loop
 // follows stands off it steadily, where a test card's black beside a carrier at 1500 Hz sways the
 // line's reading a hertz or two either way, and the phase error with it, and the widened loop
-// then followed the card (carriers).
-constexpr double kOffStep = 0.1, kSteadyOff = 0.5;
+// then followed the card (carriers). And only by kLeastOffHz at least: a carrier 20 dB under a
+// card's grey steps stood a tenth of a hertz off for as long as a step beside it held, just over
+// that scatter, and the loop widened, followed the step and let the carrier go (Martin 1 and
+// Scottie 1 cards lost 5-8 dB where with no notch they lost nothing); one that outruns the loop
+// stands 0.3 Hz off and more (carriers).
+constexpr double kOffStep = 0.1, kSteadyOff = 0.5, kLeastOffHz = 0.2;
 // s: a carrier let go is remembered this long. A line within kFollowHz of it that passes the test
 // kQuickPasses times running is taken again, whatever it stands beside and wherever it is, and
 // one that stood still (its loop at its least width) with the age it had: a photo's own tones
@@ -342,7 +346,8 @@ void AutoNotch::settle(Carrier &c) const
     // (the loop's noise bandwidth is 0.78 of w0)
     // (the loop widens while its phase error holds one sign: the carrier's drift is changing, as
     // a wobbling carrier's does, faster than the loop follows)
-    if (std::fabs(c.phaseMean) > kWidenRad && c.off * c.phaseMean > 0 && c.off * c.off >= kSteadyOff * kSteadyOff * (c.offSquare - c.off * c.off))
+    if (std::fabs(c.phaseMean) > kWidenRad && c.off * c.phaseMean > 0 && std::fabs(c.off) >= kLeastOffHz &&
+        c.off * c.off >= kSteadyOff * kSteadyOff * (c.offSquare - c.off * c.off))
         c.loopFloor = std::min(kLoopFirstHz, std::max(c.loopFloor, loopLeast_) * kWiden);
     else c.loopFloor = std::max(loopLeast_, c.loopFloor * kNarrow);
     const double loopHz = std::max(c.loopFloor, kLoopFirstHz * kLoopHalving / (kLoopHalving + age));

@@ -1389,8 +1389,9 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // 4.8). Three stand on photos' skies (1980 Hz, one on another photo), where the canceller's loop
 // was pulled off, its amplitude went to nothing, and it held nothing for the rest of the picture.
 // Two 20 dB under, among a photo's tones, where the carrier was let go and taken again with the
-// drift the tones had pulled it to, and ran off again, over and over. The picture whole within
-// `floor` dB of the recording's without the carrier (as it was: `was`).
+// drift the tones had pulled it to, and ran off again, over and over; and two 20 dB under another
+// sender's card, where the loop widened beside its grey steps and followed them. The picture
+// whole within `floor` dB of the recording's without the carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
     struct Case {
@@ -1412,6 +1413,8 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {4, true, 1980, -10, 2.38, 2, -6.1, -2}, {9, true, 1980, -10, 3.48, 2, -7.9, -3, 0, 0, "photo_320x256.png"},
         {7, true, 1980, -10, 2.38, 2, -5.0, -2, 0, 0, "photo_320x256.png"},
         {9, true, 1720, -20, 2.42, 2, -9.4, -4}, {15, true, 1580, -20, 2.28, 2, -3.0, -1.8},
+        {9, true, 1720, -20, 2.42, 2, -6.3, -3, 0, 0, "testcard_640x496.png"},
+        {6, true, 1650, -20, 2.35, 2, -5.3, -2.5, 0, 0, "testcard_640x496.png"},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
@@ -1439,7 +1442,7 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         }
         const double p = decode(a, c.lms);
         const QString what = QString("%1 %2, %3 Hz%10 %4 dB%9, LMS %5: %6 dB (without it %7; the notch as it was: %8 dB from it)")
-                                 .arg(mi.name, c.photo ? "photo" : "card").arg(c.hz).arg(c.dB).arg(c.lms)
+                                 .arg(mi.name, c.picture ? c.picture : c.photo ? "photo" : "card").arg(c.hz).arg(c.dB).arg(c.lms)
                                  .arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1).arg(c.was, 0, 'f', 1)
                                  .arg(c.snrDb > 0 ? QString(", noise %1 dB").arg(c.snrDb) : QString())
                                  .arg(c.wobbleHz > 0 ? QString(" +-%1 Hz").arg(c.wobbleHz) : QString());
