@@ -132,14 +132,16 @@ constexpr double kOffStep = 0.1, kSteadyOff = 0.5, kLeastOffHz = 0.2;
 // one that stood still (its loop at its least width) with the age it had: a photo's own tones
 // about a carrier let it go and found it again every few tenths of a second, and each time it
 // began anew, its canceller's steps and loop as wide as a new carrier's, pulled by the photo's
-// tones about it and soon let go again. Its drift begins anew: what it learnt last was mostly
-// that pull, which is why it was let go, and taken again with it the loop ran off the same way
-// within tenths of a second, over and over (a steady carrier 20 dB under photos and cards among
-// their tones cost them 4-9 dB, where with no notch at all they lost nothing). One that was
-// moving begins anew (its narrow loop of old lost a wobble); one pass was too few (a carrier as
-// strong as the picture, let go as the header ended, was taken again half a hertz off, and
-// Robot 36 lost 4 dB) (carriers).
-constexpr double kRememberSeconds = 30;
+// tones about it and soon let go again. One that held under kWeakShare of the window's power
+// takes its drift anew: what it learnt last was mostly the picture's pull, which is why it was
+// let go, and taken again with it the loop ran off the same way within tenths of a second, over
+// and over (a steady carrier 20 dB under photos and cards among their tones cost them 4-9 dB,
+// where with no notch at all they lost nothing); a stronger one's drift is its own (taken again
+// without it, a carrier 10 dB under wobbling about the leader's tone fell behind, and a Martin 1
+// photo lost 5 dB more). One that was moving begins anew (its narrow loop of old lost a wobble);
+// one pass was too few (a carrier as strong as the picture, let go as the header ended, was taken
+// again half a hertz off, and Robot 36 lost 4 dB) (carriers).
+constexpr double kRememberSeconds = 30, kWeakShare = 0.03;
 // A line within kFollowHz of a carrier let go passes where its removal lowers the envelope's
 // variance to kLostFlatten of what it was: in noise 10 dB under a photo, a carrier let go took
 // 15 s to be found again at kFlatten, and the photo lost 1.2 dB to it (carriers).
@@ -782,7 +784,10 @@ void AutoNotch::follow()
         } else if (!collapsed && ++carriers_[k].misses < kHeldMisses && rho.real() > -kHeldGone) ++k;
         else {
             // (one that lost its carrier is remembered as moving, to begin anew when found again)
-            lost_.push_back({hz(c), count_, c.since, collapsed ? kLoopFirstHz : c.loopFloor});
+            double mean = 0;
+            for (float v : frame_) mean += double(v) * v;
+            const bool weak = c.found * c.found / 2 < kWeakShare * mean / double(frame_.size());
+            lost_.push_back({hz(c), count_, c.since, weak ? 0.0 : c.drift, collapsed ? kLoopFirstHz : c.loopFloor});
             carriers_.erase(carriers_.begin() + long(k));
         }
     }
@@ -948,8 +953,9 @@ void AutoNotch::lock(const Candidate &c, const Lost *was)
         v *= back;
     }
     if (was && was->loopFloor <= loopLeast_ * 1.01) {
-        // (taken again with the age and the loop's width it had)
+        // (taken again with the age, the drift and the loop's width it had)
         k.since = was->since;
+        k.drift = was->drift;
         k.loopFloor = was->loopFloor;
     }
     settle(k);

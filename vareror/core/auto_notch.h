@@ -107,7 +107,7 @@ private:
     struct Lost {
         double hz = 0;
         int64_t at = 0, since = 0; // the sample it was let go at, and the one it was taken at
-        double loopFloor = 0;
+        double drift = 0, loopFloor = 0;
     };
     struct Candidate {
         double hz = 0;

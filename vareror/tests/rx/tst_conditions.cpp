@@ -1390,8 +1390,9 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // was pulled off, its amplitude went to nothing, and it held nothing for the rest of the picture.
 // Two 20 dB under, among a photo's tones, where the carrier was let go and taken again with the
 // drift the tones had pulled it to, and ran off again, over and over; and two 20 dB under another
-// sender's card, where the loop widened beside its grey steps and followed them. The picture
-// whole within `floor` dB of the recording's without the carrier (as it was: `was`).
+// sender's card, where the loop widened beside its grey steps and followed them. The last wobbles
+// about the leader's tone 10 dB under, and must keep the drift it learnt when taken again. The
+// picture whole within `floor` dB of the recording's without the carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
     struct Case {
@@ -1415,6 +1416,7 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {9, true, 1720, -20, 2.42, 2, -9.4, -4}, {15, true, 1580, -20, 2.28, 2, -3.0, -1.8},
         {9, true, 1720, -20, 2.42, 2, -6.3, -3, 0, 0, "testcard_640x496.png"},
         {6, true, 1650, -20, 2.35, 2, -5.3, -2.5, 0, 0, "testcard_640x496.png"},
+        {6, true, 1920, -10, 2.32, 2, -3.3, -2.5, 0, 25},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
