@@ -452,22 +452,27 @@ void AutoNotch::spectrum()
     }
 }
 
+double AutoNotch::framePower() const
+{
+    double sum = 0;
+    for (int i0 = 0; i0 < n_; i0 += kBlock) {
+        Lanes block = {};
+        for (int i = i0; i < i0 + kBlock; i += 4) {
+            const Lanes x = lanes(frame_.data() + i);
+            block += x * x;
+        }
+        sum += double(block[0]) + block[1] + block[2] + block[3];
+    }
+    return sum / n_;
+}
+
 std::vector<AutoNotch::Candidate> AutoNotch::candidates()
 {
     const double binHz = rate_ / n_;
     int lo = 0, hi = 0;
     band(lo, hi);
     const int reach = std::max(8, int(kFloorHz / binHz));
-    double mean = 0;
-    for (int i0 = 0; i0 < n_; i0 += kBlock) {
-        Lanes sum = {};
-        for (int i = i0; i < i0 + kBlock; i += 4) {
-            const Lanes x = lanes(frame_.data() + i);
-            sum += x * x;
-        }
-        mean += double(sum[0]) + sum[1] + sum[2] + sum[3];
-    }
-    mean /= n_;
+    const double mean = framePower();
     // (a line's amplitude reads at most 1.4 dB over its bin's: a peak four times under the least
     // share cannot carry it)
     const double shareOfBin = 4 * 4 / (windowSum_ * windowSum_) / 2;
@@ -783,10 +788,9 @@ void AutoNotch::follow()
             ++k;
         } else if (!collapsed && ++carriers_[k].misses < kHeldMisses && rho.real() > -kHeldGone) ++k;
         else {
-            // (one that lost its carrier is remembered as moving, to begin anew when found again)
-            double mean = 0;
-            for (float v : frame_) mean += double(v) * v;
-            const bool weak = c.found * c.found / 2 < kWeakShare * mean / double(frame_.size());
+            // (a weak one's drift is not kept; one that lost its carrier is remembered as moving,
+            // to begin anew when found again)
+            const bool weak = c.found * c.found / 2 < kWeakShare * framePower();
             lost_.push_back({hz(c), count_, c.since, weak ? 0.0 : c.drift, collapsed ? kLoopFirstHz : c.loopFloor});
             carriers_.erase(carriers_.begin() + long(k));
         }

@@ -121,6 +121,8 @@ private:
     void analyse();
     void spectrum();
     void band(int &lo, int &hi) const;
+    // the window's mean power
+    double framePower() const;
     std::vector<Candidate> candidates();
     // the power of the lines among `found` apart from c that stood before it
     double linesBefore(const Candidate &c, const std::vector<Candidate> &found) const;
