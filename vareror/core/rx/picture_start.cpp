@@ -119,9 +119,10 @@ constexpr double kCarrierPullHz = 100, kCarrierAlone = 0.8, kCarrierLineShare = 
 // beside it over Robot 36's short pulses, reads a wander of 0.2-0.25) and whose amplitude and
 // phase over the whole stretch agree with the pulses' (off by less than kCarrierAgree of it): a
 // line of the picture's own tones that lies a whole number of cycles a period off the carrier
-// passes the first, and seldom the second. Where the picture's tones at the carrier's frequency add to its line, the
-// line agrees less (0.7 where the line held twice the carrier's power): of the lines that pass,
-// the one nearest the syncs' reading (each kCarrierNearHz counting as a whole mismatch) is taken.
+// passes the first, and seldom the second. Where the picture's tones at the carrier's frequency
+// add to its line, the line agrees less (0.7 where the line held twice the carrier's power): of
+// the lines that pass, the one nearest the syncs' reading (each kCarrierNearHz counting as a
+// whole mismatch) is taken.
 constexpr double kCarrierSteadyHz = 0.3, kCarrierAgree = 1, kCarrierNearHz = 30;
 // Hz: a carrier the automatic notch holds within kNotchPullHz of the leader's tone pulled the
 // header's reading of the tuning (one 60 Hz under it, 10 dB under the signal, by 3-5 Hz; one on

@@ -1397,13 +1397,13 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
 {
     struct Case {
         int mode;
-        bool photo;
+        bool photo; // sent by another sender (the photo, or `picture`); else our card by ours
         double hz, dB, phase;
         int lms;
         double was, floor;
         double snrDb = 0;    // noise in 3 kHz (0: none), the same with and without the carrier
         double wobbleHz = 0; // the carrier's swing either way over 22 s
-        const char *picture = nullptr; // (another than the photo or card)
+        const char *picture = nullptr;
     };
     const Case cases[] = {
         {10, true, 1765, -10, 0.7, 2, -5.5, -2},  {7, true, 1730, -9, 2.3, 3, -3.4, -1.5},
