@@ -144,7 +144,14 @@ constexpr double kOffStep = 0.1, kSteadyOff = 0.5, kLeastOffHz = 0.2;
 constexpr double kRememberSeconds = 30, kWeakShare = 0.03;
 // A line within kFollowHz of a carrier let go passes where its removal lowers the envelope's
 // variance to kLostFlatten of what it was: in noise 10 dB under a photo, a carrier let go took
-// 15 s to be found again at kFlatten, and the photo lost 1.2 dB to it (carriers).
+// 15 s to be found again at kFlatten, and the photo lost 1.2 dB to it (carriers). One let go that
+// held under kWeakShare is also judged on the harm as a held one is (kHeldDamage): a picture's
+// tones about it move the envelope of their own, and the test of a new carrier failed in some
+// stretch of nearly every window while they stood near it. A Robot 36 photo's carrier 20 dB
+// under at 1870 Hz, let go 0.1 s into the picture, was found again 17 s later, and the picture,
+// beating with it, was taken for studio range: 4.5 dB lost, 0.6 with the test as held. A
+// stronger carrier's line is not judged so: a carrier as strong as the picture on a card's
+// white, taken again there, cost the card 0.8 dB.
 constexpr double kLostFlatten = 0.8;
 // Each analysis also reads a carrier's error off the picture's steady envelope (see
 // steadyEnvelope()) over the window's last kEnvelopeStretches stretches, and moves its amplitude
@@ -370,8 +377,9 @@ void AutoNotch::analyse()
     std::vector<Candidate> found = candidates();
     std::vector<Candidate> passed;
     for (Candidate &c : found) {
-        bool was = false;
-        for (const Lost &l : lost_) was = was || std::fabs(l.hz - c.hz) <= kFollowHz;
+        const Lost *was = nullptr;
+        for (const Lost &l : lost_)
+            if (std::fabs(l.hz - c.hz) <= kFollowHz) was = &l;
         if (carrierTest(c, false, was)) passed.push_back(c);
     }
     // (with no picture going, what stands beside a tone is no FM signal where lines that stood
@@ -570,7 +578,7 @@ void AutoNotch::turns(double w, int n)
 
 // Whether the candidate's removal takes out beats and does no harm (see the header), and what is
 // beside it.
-bool AutoNotch::carrierTest(Candidate &c, bool held, bool lost)
+bool AutoNotch::carrierTest(Candidate &c, bool held, const Lost *lost)
 {
     const int len = n_ / 2 / kSegments;
     // (the carrier's turn a sample of the analytic signal, taken every other sample and shifted)
@@ -635,7 +643,7 @@ bool AutoNotch::carrierTest(Candidate &c, bool held, bool lost)
         e1 += v1;
         rest += s1;
         fm += s1 * s1;
-        if (st.even && v1 - st.variance > kDamage * p2 + (held ? kHeldDamage * st.variance : 0.0)) return false;
+        if (st.even && v1 - st.variance > kDamage * p2 + ((held || (lost && lost->weak)) ? kHeldDamage * st.variance : 0.0)) return false;
         most = std::max(most, s1);
     }
     const int used = kSegments - 2;
@@ -791,7 +799,7 @@ void AutoNotch::follow()
             // (a weak one's drift is not kept; one that lost its carrier is remembered as moving,
             // to begin anew when found again)
             const bool weak = c.found * c.found / 2 < kWeakShare * framePower();
-            lost_.push_back({hz(c), count_, c.since, weak ? 0.0 : c.drift, collapsed ? kLoopFirstHz : c.loopFloor});
+            lost_.push_back({hz(c), count_, c.since, weak ? 0.0 : c.drift, collapsed ? kLoopFirstHz : c.loopFloor, weak});
             carriers_.erase(carriers_.begin() + long(k));
         }
     }

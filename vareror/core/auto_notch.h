@@ -108,6 +108,7 @@ private:
         double hz = 0;
         int64_t at = 0, since = 0; // the sample it was let go at, and the one it was taken at
         double drift = 0, loopFloor = 0;
+        bool weak = false; // it held under kWeakShare of the window's power
     };
     struct Candidate {
         double hz = 0;
@@ -129,8 +130,8 @@ private:
     std::complex<double> lineAt(double hz);
     void turns(double w, int n);
     // held: a carrier being taken out, tested on what the canceller took out (see modelOf());
-    // lost: a line where a carrier was let go
-    bool carrierTest(Candidate &c, bool held = false, bool lost = false);
+    // lost: the carrier let go where the line stands, if one was
+    bool carrierTest(Candidate &c, bool held = false, const Lost *lost = nullptr);
     bool holdsPhase() const;
     void modelOf(const Carrier &c);
     void measureStretches();

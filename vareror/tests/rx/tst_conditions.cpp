@@ -1390,8 +1390,10 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // was pulled off, its amplitude went to nothing, and it held nothing for the rest of the picture.
 // Two 20 dB under, among a photo's tones, where the carrier was let go and taken again with the
 // drift the tones had pulled it to, and ran off again, over and over; and two 20 dB under another
-// sender's card, where the loop widened beside its grey steps and followed them. The last wobbles
-// about the leader's tone 10 dB under, and must keep the drift it learnt when taken again. The
+// sender's card, where the loop widened beside its grey steps and followed them. One wobbles
+// about the leader's tone 10 dB under, and must keep the drift it learnt when taken again. The last
+// two stand 20 dB under where the picture's tones about them let them go and kept them from being
+// found again for the rest of the picture (a Robot 36 photo, then taken for studio range). The
 // picture whole within `floor` dB of the recording's without the carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
@@ -1417,6 +1419,8 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {9, true, 1720, -20, 2.42, 2, -6.3, -3, 0, 0, "testcard_640x496.png"},
         {6, true, 1650, -20, 2.35, 2, -5.3, -2.5, 0, 0, "testcard_640x496.png"},
         {6, true, 1920, -10, 2.32, 2, -3.3, -2.5, 0, 25},
+        {3, true, 1880, -20, 3.18, 2, -4.6, -2},
+        {9, true, 2060, -20, 0.9, 2, -8.1, -6.5, 0, 0, "testcard_320x256.png"},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
