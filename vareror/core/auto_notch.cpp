@@ -595,6 +595,8 @@ bool AutoNotch::carrierTest(Candidate &c, bool held, const Lost *lost)
     // taken for it: with no picture going)
     bool phaseHeld = !held && !picture_;
     if (phaseHeld) held_.assign(size_t(kSegments), 1.0);
+    // (a weak carrier's line where it was let go is judged on the harm as a held one's)
+    const double ownDamage = held || (lost && lost->weak) ? kHeldDamage : 0.0;
     if (meanPower_ < kAlone * power) {
         for (int k = 1; k + 1 < kSegments; ++k) absent += stretches_[size_t(k)].power < kPresent * power;
         if (absent > kMostAbsent) return false;
@@ -643,7 +645,7 @@ bool AutoNotch::carrierTest(Candidate &c, bool held, const Lost *lost)
         e1 += v1;
         rest += s1;
         fm += s1 * s1;
-        if (st.even && v1 - st.variance > kDamage * p2 + ((held || (lost && lost->weak)) ? kHeldDamage * st.variance : 0.0)) return false;
+        if (st.even && v1 - st.variance > kDamage * p2 + ownDamage * st.variance) return false;
         most = std::max(most, s1);
     }
     const int used = kSegments - 2;
@@ -799,7 +801,8 @@ void AutoNotch::follow()
             // (a weak one's drift is not kept; one that lost its carrier is remembered as moving,
             // to begin anew when found again)
             const bool weak = c.found * c.found / 2 < kWeakShare * framePower();
-            lost_.push_back({hz(c), count_, c.since, weak ? 0.0 : c.drift, collapsed ? kLoopFirstHz : c.loopFloor, weak});
+            lost_.push_back(
+                {hz(c), count_, c.since, weak ? 0.0 : c.drift, collapsed ? kLoopFirstHz : c.loopFloor, weak});
             carriers_.erase(carriers_.begin() + long(k));
         }
     }
