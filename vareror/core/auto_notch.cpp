@@ -377,10 +377,7 @@ void AutoNotch::analyse()
     std::vector<Candidate> found = candidates();
     std::vector<Candidate> passed;
     for (Candidate &c : found) {
-        const Lost *was = nullptr;
-        for (const Lost &l : lost_)
-            if (std::fabs(l.hz - c.hz) <= kFollowHz) was = &l;
-        if (carrierTest(c, false, was)) passed.push_back(c);
+        if (carrierTest(c, false, lostNear(c.hz))) passed.push_back(c);
     }
     // (with no picture going, what stands beside a tone is no FM signal where lines that stood
     // before it hold most of it: a header's leader starting beside a carrier, each beating with
@@ -389,6 +386,14 @@ void AutoNotch::analyse()
         for (Candidate &c : passed)
             if (linesBefore(c, found) > kLinesBeside * c.rest) c.beside = false;
     take(passed);
+}
+
+const AutoNotch::Lost *AutoNotch::lostNear(double f) const
+{
+    const Lost *was = nullptr;
+    for (const Lost &l : lost_)
+        if (std::fabs(l.hz - f) <= kFollowHz) was = &l;
+    return was;
 }
 
 double AutoNotch::linesBefore(const Candidate &c, const std::vector<Candidate> &found) const
@@ -908,9 +913,7 @@ void AutoNotch::take(const std::vector<Candidate> &found)
     std::vector<Track> next;
     std::erase_if(lost_, [&](const Lost &l) { return double(count_ - l.at) > kRememberSeconds * rate_; });
     for (const Candidate &c : found) {
-        const Lost *was = nullptr;
-        for (const Lost &l : lost_)
-            if (std::fabs(l.hz - c.hz) <= kFollowHz) was = &l;
+        const Lost *was = lostNear(c.hz);
         Track t{c.hz, count_, 0, true, true};
         for (const Track &old : tracks_)
             if (std::fabs(old.hz - c.hz) <= kTrackHz) {

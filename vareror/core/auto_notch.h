@@ -125,6 +125,8 @@ private:
     // the window's mean power
     double framePower() const;
     std::vector<Candidate> candidates();
+    // the carrier let go within kFollowHz of f, if one was
+    const Lost *lostNear(double f) const;
     // the power of the lines among `found` apart from c that stood before it
     double linesBefore(const Candidate &c, const std::vector<Candidate> &found) const;
     std::complex<double> lineAt(double hz);

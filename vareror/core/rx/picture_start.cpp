@@ -865,7 +865,7 @@ void RxMachine::readCarrierWhenDue()
         const int64_t a = int64_t(std::ceil(sync.periodPos(k) + skip)), b = int64_t(std::floor(sync.periodPos(k) + pulse - skip));
         if (b - a >= 8 && s.has(a, b)) pulses.emplace_back(a, b);
     }
-    const double ws = 2 * std::numbers::pi * (m.syncHz + decoder.offsetHz()) / rate.hz;
+    const double syncHz = m.syncHz + decoder.offsetHz(), ws = 2 * std::numbers::pi * syncHz / rate.hz;
     const std::complex<double> noiseLag1(decoder.noiseLag1());
     if (front.settings().lms >= 2) {
         retuneBesideNotch(s, pulses, ws, noiseLag1);
@@ -896,7 +896,7 @@ void RxMachine::readCarrierWhenDue()
     const double line = (c * read.power / read.count) * (0.25 * double(n) * double(n));
     std::optional<PulseReading> beside;
     double foundHz = 0, best = 0;
-    for (const CarrierLine &found : carrierLines(s, a, n, hz, m.syncHz + decoder.offsetHz(), std::log(kCarrierLineShare * line), rate.hz)) {
+    for (const CarrierLine &found : carrierLines(s, a, n, hz, syncHz, std::log(kCarrierLineShare * line), rate.hz)) {
         // (a carrier too near the sync's tone to be told from it over a pulse is not taken out;
         // nor one that does not hold its frequency over these seconds)
         const double wc = 2 * std::numbers::pi * found.foundHz / rate.hz;
