@@ -10,11 +10,13 @@
 // encoder produces: a flat stretch is a run of 8 or more Y pixels within 8 levels of each
 // other, and it is outside when its mean is below 8 or above 247 (in noise, which stretches the
 // readings' contrast, further out). When such stretches hold more than 0.4 % of all Y pixels
-// the full-range formulas are used. Overshoot and ringing at sharp edges are never flat for
-// long, and noise either scatters a stretch or averages out in its mean, so neither can flip a
-// studio-range picture (counting single samples outside 8..247 did: ringing behind a narrow
-// receiver filter, or noise at 12 dB SNR; so did the stretched contrast at 3 dB and below,
-// on some noise seeds and not on others).
+// the full-range formulas are used. In a clean picture a stretch of 24 pixels or more may also
+// spread over up to 32 levels, its ends left out of its mean: a weak carrier left in the
+// signal beats with a flat area's tone and scatters it. Overshoot and ringing at sharp edges
+// are never flat for long, and noise either scatters a stretch or averages out in its mean, so
+// neither can flip a studio-range picture (counting single samples outside 8..247 did:
+// ringing behind a narrow receiver filter, or noise at 12 dB SNR; so did the stretched contrast
+// at 3 dB and below, on some noise seeds and not on others).
 // The decision is re-taken as lines arrive and the picture recomposed when it changes, so
 // both kinds of encoder give correct black, white and saturation.
 //
@@ -141,6 +143,7 @@ private:
     // the colour-level rule (picture_composer_levels.cpp)
     bool fullRangeNow() const;
     void count(int line, const float *y, int n);
+    void markOutside(const float *y, int n, float spread, int run, int trim, int silentFrom, int silentTo);
     // the filter across lines (picture_composer_across_lines.cpp)
     void filterLuminance(int line);
     float noiseDeviation(int plane, int line, int step = 1);
@@ -205,6 +208,7 @@ private:
     std::vector<Levels> levels_;
     std::vector<std::pair<int, int>> silent_; // each line's pixels read from silence
     Levels total_;
+    std::vector<int8_t> outside_; // a line's pixels in stretches outside the studio range (count)
     bool fullRange_ = false;
     RgbImage pic_{320, 256};
     int dirtyFrom_ = 0, dirtyTo_ = 0;

@@ -5,6 +5,7 @@
 #include "picture_composer_tuning.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace vareror::core::rx {
 
@@ -24,6 +25,29 @@ void PictureComposer::count(int line, const float *y, int n)
     Levels c;
     const auto [silentFrom, silentTo] = silent_[size_t(line)];
     c.count = n - (silentTo - silentFrom);
+    outside_.assign(size_t(std::max(0, n)), 0);
+    markOutside(y, n, kFlatSpread, kFlatRun, 0, silentFrom, silentTo);
+    // A clean picture's flat area scatters only where a carrier left in the signal beats with
+    // its tone (a Robot 36 photo's white, a carrier 20 dB under at 1870 Hz: 235..260, 8 pixels
+    // a beat): over a long stretch the beat averages out of the mean. In noise the scatter is
+    // the noise's, and a wide one would let noise pass for a level.
+    if (noiseToSignal_ <= kCleanNoise) markOutside(y, n, kBeatSpread, kBeatRun, kBeatTrim, silentFrom, silentTo);
+    for (int8_t side : outside_) {
+        c.low += side < 0;
+        c.high += side > 0;
+    }
+    Levels &old = levels_[size_t(line)];
+    total_.count += c.count - old.count;
+    total_.low += c.low - old.low;
+    total_.high += c.high - old.high;
+    old = c;
+}
+
+// Marks the pixels of each stretch of `run` pixels or more within `spread` levels of each
+// other whose mean, `trim` pixels at either end left out, lies outside the studio range: -1
+// under it, +1 over it.
+void PictureComposer::markOutside(const float *y, int n, float spread, int run, int trim, int silentFrom, int silentTo)
+{
     int i = 0;
     while (i < n) {
         if (i == silentFrom && silentTo > silentFrom) {
@@ -31,27 +55,22 @@ void PictureComposer::count(int line, const float *y, int n)
             continue;
         }
         float lo = y[i], hi = y[i];
-        double sum = y[i];
         int j = i + 1;
         for (; j < n && !(j == silentFrom && silentTo > silentFrom); ++j) {
             const float nlo = std::min(lo, y[j]), nhi = std::max(hi, y[j]);
-            if (nhi - nlo > kFlatSpread) break;
+            if (nhi - nlo > spread) break;
             lo = nlo;
             hi = nhi;
-            sum += y[j];
         }
-        if (j - i >= kFlatRun) {
-            const double mean = sum / (j - i);
-            if (mean < kFullLow - kFullLowPerNoise * noiseToSignal_) c.low += j - i;
-            if (mean > kFullHigh + kFullHighPerNoise * noiseToSignal_) c.high += j - i;
+        if (j - i >= run) {
+            const double mean = std::accumulate(y + i + trim, y + j - trim, 0.0) / (j - i - 2 * trim);
+            const int8_t side = mean < kFullLow - kFullLowPerNoise * noiseToSignal_    ? -1
+                                : mean > kFullHigh + kFullHighPerNoise * noiseToSignal_ ? 1
+                                                                                        : 0;
+            if (side != 0) std::fill(outside_.begin() + i, outside_.begin() + j, side);
         }
         i = j;
     }
-    Levels &old = levels_[size_t(line)];
-    total_.count += c.count - old.count;
-    total_.low += c.low - old.low;
-    total_.high += c.high - old.high;
-    old = c;
 }
 
 // Full range when more than 0.4 % of the luminance lies in flat stretches outside the

@@ -14,6 +14,15 @@ namespace vareror::core::rx {
 // noise; no figure kept).
 constexpr float kFlatSpread = 8.0f; // a flat stretch's spread (levels)
 constexpr int kFlatRun = 8;         // ... and its least length (pixels)
+// In a clean picture a stretch may scatter this far (levels) where it is this long (pixels): a
+// weak carrier's beat on a flat area. Carriers 20 dB under at 1870 and 1950 Hz scattered another
+// sender's Robot 36 photo's white over 25 levels. A carrier 10 dB under, left in, scatters further
+// and its beat's mean is not the level: with 48 levels such a beat flipped our studio-range photo
+// (1000 Hz, the notch on another carrier). 24 pixels hold 3 of the beat's periods on Robot 36
+// and 4.5 on Robot 72 (conditions; carriers).
+constexpr float kBeatSpread = 32.0f;
+constexpr int kBeatRun = 24;
+constexpr int kBeatTrim = 2; // pixels at either end of such a stretch left out of its mean: an edge's slope
 constexpr double kFullLow = 8, kFullHigh = 247; // flat levels only a full-range encoder sends
 // Levels per unit of the leader's noise-to-signal power: noise stretches the readings' contrast, and
 // studio black and white move out with it, far less than a full-range card's (noise: ours, another sender's).

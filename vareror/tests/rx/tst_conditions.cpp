@@ -1421,6 +1421,7 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {6, true, 1920, -10, 2.32, 2, -3.3, -2.5, 0, 25},
         {3, true, 1880, -20, 3.18, 2, -4.6, -2},
         {9, true, 2060, -20, 0.9, 2, -8.1, -6.5, 0, 0, "testcard_320x256.png"},
+        {4, true, 1860, -20, 4.46, 3, -4.5, -2},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);

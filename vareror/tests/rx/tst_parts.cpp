@@ -425,16 +425,19 @@ void PartsTest::composerLineWithoutColour()
 // flat stretches beyond the studio range (a studio sender's clean picture has next to none
 // there, while a full-range photo whose flat white a clipped input breaks up keeps a quarter of
 // a percent), a noisier one only from 0.4 %, as noise and clicks push a studio picture's flat
-// stretches out too.
+// stretches out too. A clean picture's white that a carrier's beat scatters is still full range,
+// and a studio white so scattered still studio.
 void PartsTest::colourLevelRuleByNoise()
 {
     const ModeInfo &m = modeInfo(15); // PD90
     PictureComposer c;
     const int Y = planeOf(Channel::Y), Cr = planeOf(Channel::Cr), Cb = planeOf(Channel::Cb);
-    struct Case { const char *name; float noiseToSignal; double outside; bool fullRange; };
+    // (`white`: the level of the runs; `beat`: a carrier's beat on them, levels either way, 8.5 pixels a period)
+    struct Case { const char *name; float noiseToSignal; double outside; bool fullRange; float white = 254, beat = 0; };
     for (const Case &k : {Case{"clean, 0.25 %", 0.0f, 0.0025, true}, Case{"clean, 0.05 %", 0.0f, 0.0005, false},
                           Case{"20 dB, 0.25 %", 0.01f, 0.0025, true}, Case{"10 dB, 0.25 %", 0.1f, 0.0025, false},
-                          Case{"3 dB, 1 %", 0.5f, 0.01, true}}) {
+                          Case{"3 dB, 1 %", 0.5f, 0.01, true}, Case{"clean, 0.25 %, a beat", 0.0f, 0.0025, true, 250, 13},
+                          Case{"clean, studio white with a beat", 0.0f, 0.01, false, 236, 13}}) {
         c.start(m, false, true, false, 1, 0, 0, k.noiseToSignal);
         const int W = c.width(), H = c.lines();
         // flat white past 247 and past its noisy bound, from the top, in runs of W - 20 pixels
@@ -443,7 +446,7 @@ void PartsTest::colourLevelRuleByNoise()
             float *y = c.row(Y, l);
             std::fill_n(y, W, 200.0f);
             const long run = std::min<long>(outside, W - 20);
-            std::fill_n(y, run, 254.0f);
+            for (long x = 0; x < run; ++x) y[x] = k.white + k.beat * float(std::sin(2 * M_PI * double(x) / 8.5));
             outside -= run;
             c.countLevels(l, y, W);
             std::fill_n(c.row(Cr, l), W, 128.0f);
