@@ -171,6 +171,12 @@ constexpr double kLostFlatten = 0.8;
 constexpr int kEnvelopeStretches = 10;
 constexpr double kEnvelopeStep = 0.3, kEnvelopeTurn = 0.045, kEnvelopeRidge = 0.05, kEnvelopeMost = 0.5;
 constexpr double kEnvelopeStrong = 0.3;
+// The reading's slope along the stretches it read (see envelopeSlope()) is held back as the reading
+// is, and more by kSlopeScatter times the envelope's variance there against its mean squared: in
+// noise that is the noise's (some 0.2 at 10 dB), and a slope read off it moved the mending more than it
+// mended (carriers 10 dB under Martin 1 and Robot 72 cards in 10 dB of noise lost 0.2 dB; held back
+// so, nothing, and a clean photo's wobbling carrier keeps most of what the slope gives) (carriers).
+constexpr double kSlopeScatter = 300;
 // Where the picture's tones lie about a carrier, they weigh the canceller's own loop down, and a
 // carrier whose frequency moves (wobbling +-30 Hz over 25 s: up to 7.5 Hz/s, and turning) outran
 // the envelope's turn alone: it stood 1-3 Hz off for seconds, and was let go and found again with
@@ -464,6 +470,8 @@ void AutoNotch::spectrum()
         zIm_[size_t(i)] = -Z[i][1];
     }
 }
+
+bool AutoNotch::isWeak(const Carrier &c) const { return c.found * c.found / 2 < kWeakShare * framePower(); }
 
 double AutoNotch::framePower() const
 {
@@ -805,7 +813,7 @@ void AutoNotch::follow()
         else {
             // (a weak one's drift is not kept; one that lost its carrier is remembered as moving,
             // to begin anew when found again)
-            const bool weak = c.found * c.found / 2 < kWeakShare * framePower();
+            const bool weak = isWeak(c);
             lost_.push_back(
                 {hz(c), count_, c.since, weak ? 0.0 : c.drift, collapsed ? kLoopFirstHz : c.loopFloor, weak});
             carriers_.erase(carriers_.begin() + long(k));
@@ -850,6 +858,9 @@ cdouble AutoNotch::steadyEnvelope(Carrier &c)
     const double rhoR = (a22 * b1 - a12 * b2) / det, rhoI = (a11 * b2 - a12 * b1) / det;
     cdouble rho(rhoR, rhoI);
     if (std::abs(rho) > kEnvelopeMost) rho *= kEnvelopeMost / std::abs(rho);
+    // (a weak carrier's slope is read as much off the picture's tones about it as off its own
+    // error, and a steady one has none to read)
+    c.rhoSlope = isWeak(c) ? 0.0 : envelopeSlope(lam);
     const double g = std::min(1.0, kEnvelopeStrong * P / M);
     c.a *= 1.0 + g * kEnvelopeStep * rho;
     const double phase = std::arg(1.0 + rho);
@@ -864,12 +875,67 @@ cdouble AutoNotch::steadyEnvelope(Carrier &c)
     return rho;
 }
 
+// The same regression with the reading let change along the stretches read, rho + x slope (x in
+// stretches from their middle): a carrier whose frequency moves runs off the loop's phase within
+// them, and one reading for all leaves it standing off at either end. Only the slope is kept: the
+// reading itself is steadyEnvelope()'s, as the loop and the tests have it.
+cdouble AutoNotch::envelopeSlope(double ridge) const
+{
+    const int len = n_ / 2 / kSegments;
+    const int i0 = (kSegments - 1 - kEnvelopeStretches) * len, i1 = (kSegments - 1) * len;
+    const double mid = 0.5 * (i0 + i1 - 1);
+    // (the sums of the regressors v, x v (real and imaginary) and of the envelope y, and of their products)
+    double sum[5] = {}, products[5][5] = {};
+    for (int i = i0; i < i1; ++i) {
+        const double mr = modelRe_[size_t(i)], mi = modelIm_[size_t(i)];
+        const double rr = testRe_[i] - mr, ri = testIm_[i] - mi;
+        const double vr = rr * mr + ri * mi, vi = ri * mr - rr * mi, x = (i - mid) / len;
+        const double u[5] = {vr, vi, x * vr, x * vi, rr * rr + ri * ri};
+        for (int a = 0; a < 5; ++a) {
+            sum[a] += u[a];
+            for (int b = a; b < 5; ++b) products[a][b] += u[a] * u[b];
+        }
+    }
+    const double n = i1 - i0;
+    // (the slope held back the more, the more the envelope scatters of its own)
+    const double meanY = sum[4] / n;
+    const double scatter = meanY > 0 ? std::max(0.0, products[4][4] / n - meanY * meanY) / (meanY * meanY) : 0.0;
+    const double ridgeSlope = ridge * (kEnvelopeRidge + kSlopeScatter * scatter) / kEnvelopeRidge;
+    // (centred, as steadyEnvelope's, and solved by elimination)
+    double m[4][5];
+    for (int a = 0; a < 4; ++a) {
+        for (int b = 0; b < 4; ++b)
+            m[a][b] = 4 * (products[std::min(a, b)][std::max(a, b)] - sum[a] * sum[b] / n) +
+                      (a != b ? 0.0 : a < 2 ? ridge : ridgeSlope);
+        m[a][4] = 2 * (products[a][4] - sum[a] * sum[4] / n);
+    }
+    for (int k = 0; k < 4; ++k) {
+        int p = k;
+        for (int r = k + 1; r < 4; ++r)
+            if (std::fabs(m[r][k]) > std::fabs(m[p][k])) p = r;
+        if (!(std::fabs(m[p][k]) > 0)) return 0;
+        std::swap(m[k], m[p]);
+        for (int r = 0; r < 4; ++r)
+            if (r != k)
+                for (int b = 4; b >= k; --b) m[r][b] -= m[r][k] / m[k][k] * m[k][b];
+    }
+    cdouble slope(m[2][4] / m[2][2], m[3][4] / m[3][3]);
+    // (no further at the stretches' ends than a reading may go)
+    const double most = kEnvelopeMost / (0.5 * kEnvelopeStretches);
+    if (std::abs(slope) > most) slope *= most / std::abs(slope);
+    return slope;
+}
+
 // The envelope's reading of a carrier's error over the stretches it read holds there, and those
 // stretches still wait: what was taken out of them is mended by it, and what has come since, as the
 // reading found it. The loop follows the reading only slowly, lest a picture's tones pull it, and
 // stands some tenths of a radian behind a carrier whose frequency moves (wobbling +-30 Hz, a
 // Martin 1 photo lost 8.5 dB to it; mended, 1.8) and a tenth behind a steady one beside a photo.
-// Each later reading replaces the mending of the samples it reads again (carriers).
+// Behind a moving one it also runs off within the stretches read, which the reading's slope
+// (envelopeSlope()) mends: over another sender's Martin 1, Scottie 1 and Scottie 2 photos with a
+// carrier 10 dB under wobbling +-25 Hz about the leader's tone, the loss fell from 1.1 dB to 0.85
+// on the mean, and the cells losing over 3 dB from 19 of 168 to 13. Each later reading replaces
+// the mending of the samples it reads again (carriers).
 void AutoNotch::amend(Carrier &c, cdouble rho)
 {
     const int stretch = n_ / kSegments;
@@ -879,10 +945,16 @@ void AutoNotch::amend(Carrier &c, cdouble rho)
     // (the ring holds the last n_ samples, the newest, count_ - 1, just before pos_; that one is
     // not yet waiting)
     int q = int(((pos_ - (count_ - from)) % n_ + n_) % n_);
+    // (each sample as the slope reads it where it stands among the stretches read, as their ends
+    // read it past them; the stretches count every other sample of the window)
+    const int len = n_ / 2 / kSegments, i0 = (kSegments - 1 - kEnvelopeStretches) * len, i1 = (kSegments - 1) * len;
+    const double mid = 0.5 * (i0 + i1 - 1), half = 0.5 * kEnvelopeStretches;
     for (int64_t s = from; s < count_ - 1; ++s, q = q + 1 == n_ ? 0 : q + 1) {
-        const cdouble more = rho - cdouble(c.amended[size_t(q)]);
+        const double x = std::clamp((0.5 * double(s - (count_ - n_)) - mid) / len, -half, half);
+        const cdouble at = rho + x * c.rhoSlope;
+        const cdouble more = at - cdouble(c.amended[size_t(q)]);
         waiting_[size_t(s % late_)] -= float(std::real(cdouble(c.taken[size_t(q)]) * more));
-        c.amended[size_t(q)] = std::complex<float>(rho);
+        c.amended[size_t(q)] = std::complex<float>(at);
     }
 }
 

@@ -93,6 +93,7 @@ private:
         double phaseMean = 0, loopFloor = 0;        // the loop's phase error, low-passed; its least width
         std::vector<double> hops;                   // its frequency at the window's last analyses
         double envelopePhase = 0;                   // the envelope's phase readings, low-passed
+        std::complex<double> rhoSlope{0, 0};        // ... and the last reading's slope (see envelopeSlope())
         double off = 0, offSquare = 0;              // the window's line less their mean, smoothed, and its square
         std::vector<std::complex<float>> taken;     // what was taken out, a ring as ring_
         std::vector<std::complex<float>> amended;   // its error as mended so far (see amend()), a ring as ring_
@@ -124,6 +125,8 @@ private:
     void band(int &lo, int &hi) const;
     // the window's mean power
     double framePower() const;
+    // whether c, as it was when taken, holds under kWeakShare of that
+    bool isWeak(const Carrier &c) const;
     std::vector<Candidate> candidates();
     // the carrier let go within kFollowHz of f, if one was
     const Lost *lostNear(double f) const;
@@ -145,6 +148,8 @@ private:
     // corrects c by the window's envelope and returns the reading: the carrier's error as a share
     // of what is taken out
     std::complex<double> steadyEnvelope(Carrier &c);
+    // how that reading changes across the stretches it read, per stretch
+    std::complex<double> envelopeSlope(double ridge) const;
     // whether the canceller has lost the carrier it holds (see kCollapsed)
     bool collapsedOn(const Carrier &c);
     void take(const std::vector<Candidate> &found);

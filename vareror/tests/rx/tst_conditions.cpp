@@ -1391,10 +1391,13 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // Two 20 dB under, among a photo's tones, where the carrier was let go and taken again with the
 // drift the tones had pulled it to, and ran off again, over and over; and two 20 dB under another
 // sender's card, where the loop widened beside its grey steps and followed them. One wobbles
-// about the leader's tone 10 dB under, and must keep the drift it learnt when taken again. The last
-// two stand 20 dB under where the picture's tones about them let them go and kept them from being
-// found again for the rest of the picture (a Robot 36 photo, then taken for studio range). The
-// picture whole within `floor` dB of the recording's without the carrier (as it was: `was`).
+// about the leader's tone 10 dB under, and must keep the drift it learnt when taken again. Two
+// more stand 20 dB under where the picture's tones about them let them go and kept them from being
+// found again for the rest of the picture (a Robot 36 photo, then taken for studio range); in one
+// more the slow notch lets a Robot 72 photo's carrier go, and its white, beating with it, no longer
+// reads flat. The last wobbles about the leader's tone beside a photo, and ran off the loop's
+// phase within the stretches each envelope reading mended. The picture whole within `floor` dB of
+// the recording's without the carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
     struct Case {
@@ -1422,6 +1425,7 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {3, true, 1880, -20, 3.18, 2, -4.6, -2},
         {9, true, 2060, -20, 0.9, 2, -8.1, -6.5, 0, 0, "testcard_320x256.png"},
         {4, true, 1860, -20, 4.46, 3, -4.5, -2},
+        {6, true, 1870, -10, 3.0, 2, -7.1, -6.4, 0, 25, "photo_320x256.png"},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
