@@ -859,7 +859,7 @@ cdouble AutoNotch::steadyEnvelope(Carrier &c)
     cdouble rho(rhoR, rhoI);
     if (std::abs(rho) > kEnvelopeMost) rho *= kEnvelopeMost / std::abs(rho);
     // (a weak carrier's slope is read as much off the picture's tones about it as off its own
-    // error, and a steady one has none to read)
+    // error: read so, it cost photos and cards with a steady carrier 20 dB under up to 1.2 dB)
     c.rhoSlope = isWeak(c) ? 0.0 : envelopeSlope(lam);
     const double g = std::min(1.0, kEnvelopeStrong * P / M);
     c.a *= 1.0 + g * kEnvelopeStep * rho;

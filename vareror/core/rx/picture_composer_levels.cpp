@@ -10,8 +10,9 @@
 namespace vareror::core::rx {
 
 // Statistics for the colour-level rule: only flat stretches count (kFlatRun pixels or more
-// within kFlatSpread levels of each other), judged by their mean, so the overshoot and
-// ringing beside a sharp edge and the scatter of noise cannot pass for full-range levels.
+// within kFlatSpread levels of each other, or in a clean picture kBeatRun within kBeatSpread),
+// judged by their mean, so the overshoot and ringing beside a sharp edge and the scatter of
+// noise cannot pass for full-range levels.
 void PictureComposer::countLevels(int line, const float *y, int n, int silentFrom, int silentTo)
 {
     silent_[size_t(line)] = {std::clamp(silentFrom, 0, n), std::clamp(silentTo, silentFrom, n)};
@@ -27,10 +28,10 @@ void PictureComposer::count(int line, const float *y, int n)
     c.count = n - (silentTo - silentFrom);
     outside_.assign(size_t(std::max(0, n)), 0);
     markOutside(y, n, kFlatSpread, kFlatRun, 0, silentFrom, silentTo);
-    // A clean picture's flat area scatters only where a carrier left in the signal beats with
-    // its tone (a Robot 36 photo's white, a carrier 20 dB under at 1870 Hz: 235..260, 8 pixels
-    // a beat): over a long stretch the beat averages out of the mean. In noise the scatter is
-    // the noise's, and a wide one would let noise pass for a level.
+    // A clean picture's flat area scatters where a carrier left in the signal beats with its
+    // tone (a Robot 36 photo's white, a carrier 20 dB under at 1870 Hz: 235..260, 8 pixels a
+    // beat): over a long stretch the beat averages out of the mean. In noise the scatter is the
+    // noise's, and a wide one would let noise pass for a level.
     if (noiseToSignal_ <= kCleanNoise) markOutside(y, n, kBeatSpread, kBeatRun, kBeatTrim, silentFrom, silentTo);
     for (int8_t side : outside_) {
         c.low += side < 0;
