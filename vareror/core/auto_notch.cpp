@@ -377,6 +377,7 @@ double AutoNotch::hz(const Carrier &c) const { return c.hz + c.turn * rate_ / (2
 void AutoNotch::analyse()
 {
     frame_.assign(ring_.begin() + pos_, ring_.begin() + pos_ + n_);
+    framePower_ = framePower();
     spectrum();
     follow();
     testSignal(-1);
@@ -471,7 +472,13 @@ void AutoNotch::spectrum()
     }
 }
 
-bool AutoNotch::isWeak(const Carrier &c) const { return c.found * c.found / 2 < kWeakShare * framePower(); }
+std::pair<int, int> AutoNotch::envelopeRead() const
+{
+    const int len = n_ / 2 / kSegments;
+    return {(kSegments - 1 - kEnvelopeStretches) * len, (kSegments - 1) * len};
+}
+
+bool AutoNotch::isWeak(const Carrier &c) const { return c.found * c.found / 2 < kWeakShare * framePower_; }
 
 double AutoNotch::framePower() const
 {
@@ -493,7 +500,7 @@ std::vector<AutoNotch::Candidate> AutoNotch::candidates()
     int lo = 0, hi = 0;
     band(lo, hi);
     const int reach = std::max(8, int(kFloorHz / binHz));
-    const double mean = framePower();
+    const double mean = framePower_;
     // (a line's amplitude reads at most 1.4 dB over its bin's: a peak four times under the least
     // share cannot carry it)
     const double shareOfBin = 4 * 4 / (windowSum_ * windowSum_) / 2;
@@ -803,13 +810,13 @@ void AutoNotch::follow()
         carriers_[k].taken[size_t(q)] = carriers_[k].taken[size_t(q + n_)] = std::complex<float>(now.a);
         testSignal(int(k));
         modelOf(carriers_[k]);
-        const cdouble rho = steadyEnvelope(carriers_[k]);
-        amend(carriers_[k], rho);
+        const EnvelopeReading reading = steadyEnvelope(carriers_[k]);
+        amend(carriers_[k], reading);
         const bool collapsed = collapsedOn(c);
         if (!collapsed && carrierTest(now, true)) {
             carriers_[k].misses = 0;
             ++k;
-        } else if (!collapsed && ++carriers_[k].misses < kHeldMisses && rho.real() > -kHeldGone) ++k;
+        } else if (!collapsed && ++carriers_[k].misses < kHeldMisses && reading.rho.real() > -kHeldGone) ++k;
         else {
             // (a weak one's drift is not kept; one that lost its carrier is remembered as moving,
             // to begin anew when found again)
@@ -832,11 +839,11 @@ bool AutoNotch::collapsedOn(const Carrier &c)
 // carrier's error, the model m times rho. The envelope's power is then P - |m|^2 |rho|^2 +
 // 2 Re(v conj(rho)), v the residual on the model, linear in v: rho is the regression's slope. A
 // picture's own tone at the carrier's frequency moves v but not the envelope, and pulls nothing.
-cdouble AutoNotch::steadyEnvelope(Carrier &c)
+AutoNotch::EnvelopeReading AutoNotch::steadyEnvelope(Carrier &c)
 {
-    const int len = n_ / 2 / kSegments;
+    const auto [i0, i1] = envelopeRead();
     double n = 0, sr = 0, si = 0, srr = 0, sii = 0, sri = 0, sy = 0, syr = 0, syi = 0, mm = 0;
-    for (int i = (kSegments - 1 - kEnvelopeStretches) * len; i < (kSegments - 1) * len; ++i) {
+    for (int i = i0; i < i1; ++i) {
         const double mr = modelRe_[size_t(i)], mi = modelIm_[size_t(i)];
         const double rr = testRe_[i] - mr, ri = testIm_[i] - mi;
         const double y = rr * rr + ri * ri;
@@ -845,7 +852,7 @@ cdouble AutoNotch::steadyEnvelope(Carrier &c)
         n += 1; sr += vr; si += vi; srr += vr * vr; sii += vi * vi; sri += vr * vi;
         sy += y; syr += y * vr; syi += y * vi; mm += mr * mr + mi * mi;
     }
-    if (n == 0 || mm <= 0) return 0;
+    if (n == 0 || mm <= 0) return {};
     // (the regression on the centred sums)
     const double cr = srr - sr * sr / n, ci = sii - si * si / n, cri = sri - sr * si / n;
     const double yr = syr - sy * sr / n, yi = syi - sy * si / n;
@@ -853,14 +860,14 @@ cdouble AutoNotch::steadyEnvelope(Carrier &c)
     const double lam = kEnvelopeRidge * n * M * P;
     const double a11 = 4 * cr + lam, a22 = 4 * ci + lam, a12 = 4 * cri;
     const double det = a11 * a22 - a12 * a12;
-    if (det <= 0) return 0;
+    if (det <= 0) return {};
     const double b1 = 2 * yr, b2 = 2 * yi;
     const double rhoR = (a22 * b1 - a12 * b2) / det, rhoI = (a11 * b2 - a12 * b1) / det;
     cdouble rho(rhoR, rhoI);
     if (std::abs(rho) > kEnvelopeMost) rho *= kEnvelopeMost / std::abs(rho);
     // (a weak carrier's slope is read as much off the picture's tones about it as off its own
     // error: read so, it cost photos and cards with a steady carrier 20 dB under up to 1.2 dB)
-    c.rhoSlope = isWeak(c) ? 0.0 : envelopeSlope(lam);
+    const cdouble slope = isWeak(c) ? 0.0 : envelopeSlope(lam);
     const double g = std::min(1.0, kEnvelopeStrong * P / M);
     c.a *= 1.0 + g * kEnvelopeStep * rho;
     const double phase = std::arg(1.0 + rho);
@@ -872,7 +879,7 @@ cdouble AutoNotch::steadyEnvelope(Carrier &c)
     const double strong = g * g * g;
     c.turn += strong * kMovingTurn * over / hop_;
     c.drift += strong * kMovingDrift * over / (double(hop_) * hop_);
-    return rho;
+    return {rho, slope};
 }
 
 // The same regression with the reading let change along the stretches read, rho + x slope (x in
@@ -882,7 +889,7 @@ cdouble AutoNotch::steadyEnvelope(Carrier &c)
 cdouble AutoNotch::envelopeSlope(double ridge) const
 {
     const int len = n_ / 2 / kSegments;
-    const int i0 = (kSegments - 1 - kEnvelopeStretches) * len, i1 = (kSegments - 1) * len;
+    const auto [i0, i1] = envelopeRead();
     const double mid = 0.5 * (i0 + i1 - 1);
     // (the sums of the regressors v, x v (real and imaginary) and of the envelope y, and of their products)
     double sum[5] = {}, products[5][5] = {};
@@ -936,22 +943,22 @@ cdouble AutoNotch::envelopeSlope(double ridge) const
 // carrier 10 dB under wobbling +-25 Hz about the leader's tone, the loss fell from 1.1 dB to 0.85
 // on the mean, and the cells losing over 3 dB from 19 of 168 to 13. Each later reading replaces
 // the mending of the samples it reads again (carriers).
-void AutoNotch::amend(Carrier &c, cdouble rho)
+void AutoNotch::amend(Carrier &c, const EnvelopeReading &reading)
 {
-    const int stretch = n_ / kSegments;
+    const auto [i0, i1] = envelopeRead();
     // (what came before it was taken this time was not taken out by the canceller: a carrier
     // taken again keeps the age it had)
-    const int64_t from = std::max(c.from, count_ - n_ + int64_t(kSegments - 1 - kEnvelopeStretches) * stretch);
+    const int64_t from = std::max(c.from, count_ - n_ + 2 * int64_t(i0));
     // (the ring holds the last n_ samples, the newest, count_ - 1, just before pos_; that one is
     // not yet waiting)
     int q = int(((pos_ - (count_ - from)) % n_ + n_) % n_);
     // (each sample as the slope reads it where it stands among the stretches read, as their ends
     // read it past them; the stretches count every other sample of the window)
-    const int len = n_ / 2 / kSegments, i0 = (kSegments - 1 - kEnvelopeStretches) * len, i1 = (kSegments - 1) * len;
+    const int len = n_ / 2 / kSegments;
     const double mid = 0.5 * (i0 + i1 - 1), half = 0.5 * kEnvelopeStretches;
     for (int64_t s = from; s < count_ - 1; ++s, q = q + 1 == n_ ? 0 : q + 1) {
         const double x = std::clamp((0.5 * double(s - (count_ - n_)) - mid) / len, -half, half);
-        const cdouble at = rho + x * c.rhoSlope;
+        const cdouble at = reading.rho + x * reading.slope;
         const cdouble more = at - cdouble(c.amended[size_t(q)]);
         waiting_[size_t(s % late_)] -= float(std::real(cdouble(c.taken[size_t(q)]) * more));
         c.amended[size_t(q)] = std::complex<float>(at);

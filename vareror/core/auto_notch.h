@@ -93,7 +93,6 @@ private:
         double phaseMean = 0, loopFloor = 0;        // the loop's phase error, low-passed; its least width
         std::vector<double> hops;                   // its frequency at the window's last analyses
         double envelopePhase = 0;                   // the envelope's phase readings, low-passed
-        std::complex<double> rhoSlope{0, 0};        // ... and the last reading's slope (see envelopeSlope())
         double off = 0, offSquare = 0;              // the window's line less their mean, smoothed, and its square
         std::vector<std::complex<float>> taken;     // what was taken out, a ring as ring_
         std::vector<std::complex<float>> amended;   // its error as mended so far (see amend()), a ring as ring_
@@ -111,6 +110,11 @@ private:
         double drift = 0, loopFloor = 0;
         bool weak = false; // it held under kWeakShare of the window's power
     };
+    // the envelope's reading of a carrier's error (see steadyEnvelope()), and how it changes
+    // across the stretches it read, per stretch (see envelopeSlope())
+    struct EnvelopeReading {
+        std::complex<double> rho{0, 0}, slope{0, 0};
+    };
     struct Candidate {
         double hz = 0;
         std::complex<double> a{0, 0}; // amplitude at the window's last sample
@@ -123,7 +127,7 @@ private:
     void analyse();
     void spectrum();
     void band(int &lo, int &hi) const;
-    // the window's mean power
+    // the window's mean power (framePower_, read once an analysis)
     double framePower() const;
     // whether c, as it was when taken, holds under kWeakShare of that
     bool isWeak(const Carrier &c) const;
@@ -144,11 +148,12 @@ private:
     void follow();
     void measureOffset(Carrier &c);
     // takes the reading's error (as steadyEnvelope() returns it) out of the samples it read
-    void amend(Carrier &c, std::complex<double> rho);
+    void amend(Carrier &c, const EnvelopeReading &reading);
     // corrects c by the window's envelope and returns the reading: the carrier's error as a share
     // of what is taken out
-    std::complex<double> steadyEnvelope(Carrier &c);
-    // how that reading changes across the stretches it read, per stretch
+    EnvelopeReading steadyEnvelope(Carrier &c);
+    // the window's analytic samples the envelope is read over, [first, end)
+    std::pair<int, int> envelopeRead() const;
     std::complex<double> envelopeSlope(double ridge) const;
     // whether the canceller has lost the carrier it holds (see kCollapsed)
     bool collapsedOn(const Carrier &c);
@@ -175,6 +180,7 @@ private:
     std::vector<Lost> lost_;
     // analysis buffers
     std::vector<float> frame_, win_, power_;
+    double framePower_ = 0;
     double windowSum_ = 0;
     std::vector<float> weighted_;       // the window's samples, weighted
     std::vector<float> zRe_, zIm_;      // the window's analytic signal, band-limited, every other
