@@ -426,7 +426,8 @@ void PartsTest::composerLineWithoutColour()
 // there, while a full-range photo whose flat white a clipped input breaks up keeps a quarter of
 // a percent), a noisier one only from 0.4 %, as noise and clicks push a studio picture's flat
 // stretches out too. A clean picture's white that a carrier's beat scatters is still full range,
-// and a studio white so scattered still studio.
+// and a studio white so scattered still studio; in noise such a scatter may be the noise's, and
+// counts for nothing.
 void PartsTest::colourLevelRuleByNoise()
 {
     const ModeInfo &m = modeInfo(15); // PD90
@@ -437,7 +438,8 @@ void PartsTest::colourLevelRuleByNoise()
     for (const Case &k : {Case{"clean, 0.25 %", 0.0f, 0.0025, true}, Case{"clean, 0.05 %", 0.0f, 0.0005, false},
                           Case{"20 dB, 0.25 %", 0.01f, 0.0025, true}, Case{"10 dB, 0.25 %", 0.1f, 0.0025, false},
                           Case{"3 dB, 1 %", 0.5f, 0.01, true}, Case{"clean, 0.25 %, a beat", 0.0f, 0.0025, true, 250, 13},
-                          Case{"clean, studio white with a beat", 0.0f, 0.01, false, 236, 13}}) {
+                          Case{"clean, studio white with a beat", 0.0f, 0.01, false, 236, 13},
+                          Case{"10 dB, 1 %, a beat", 0.1f, 0.01, false, 250, 13}}) {
         c.start(m, false, true, false, 1, 0, 0, k.noiseToSignal);
         const int W = c.width(), H = c.lines();
         // flat white past 247 and past its noisy bound, from the top, in runs of W - 20 pixels
