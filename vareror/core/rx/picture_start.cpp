@@ -124,6 +124,10 @@ constexpr double kCarrierPullHz = 100, kCarrierAlone = 0.8, kCarrierLineShare = 
 // the lines that pass, the one nearest the syncs' reading (each kCarrierNearHz counting as a
 // whole mismatch) is taken.
 constexpr double kCarrierSteadyHz = 0.3, kCarrierAgree = 1, kCarrierNearHz = 30;
+// A carrier under kCarrierUnderShare of the pulses' power (6 dB under the picture) is sought with
+// the picture's own tone taken out of the stretch (takeOutPictureTone); a stronger one stands
+// clear of the picture's lines as it is.
+constexpr double kCarrierUnderShare = 0.25;
 // Hz: a carrier the automatic notch holds within kNotchPullHz of the leader's tone pulled the
 // header's reading of the tuning (one 60 Hz under it, 10 dB under the signal, by 3-5 Hz; one on
 // it by a few tenths, which cost photos 0.2-0.4 dB; one as strong as the signal 80 Hz under it
@@ -277,20 +281,21 @@ PulseReading readPulses(const SignalView &s, const std::vector<std::pair<int64_t
     return r;
 }
 
-// The lines in the spectrum of n samples from a, about `hz` (see kCarrierPullHz), that could be
+// The lines in the spectrum of a stretch of the band z, about `hz` (see kCarrierPullHz), that could be
 // a carrier's: each where it is (Hz) and its log power, standing kCarrierLineOver over the
 // median of the bins there and holding at least `leastPeak` (log).
 struct CarrierLine {
     double foundHz = 0, peak = 0;
 };
 
-std::vector<CarrierLine> carrierLines(const SignalView &s, int64_t a, int n, double hz, double syncHz, double leastPeak,
+std::vector<CarrierLine> carrierLines(const std::vector<cfloat> &z, double hz, double syncHz, double leastPeak,
                                       double rateHz)
 {
+    const int n = int(z.size());
     fftwf_complex *buf = fftwf_alloc_complex(size_t(n));
     for (int i = 0; i < n; ++i) {
         const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * i / n);
-        const cfloat v = s.zAt(a + i);
+        const cfloat v = z[size_t(i)];
         buf[i][0] = float(v.real() * w);
         buf[i][1] = float(v.imag() * w);
     }
@@ -319,16 +324,37 @@ std::vector<CarrierLine> carrierLines(const SignalView &s, int64_t a, int n, dou
     return lines;
 }
 
-// A steady tone's amplitude and phase at wc rad/sample over n samples from a (Hann-weighted),
-// as the coefficient of exp(j wc i) at sample i.
-std::complex<double> lineAt(const SignalView &s, int64_t a, int n, double wc)
+// A photo's tones repeat from line to line, and stand in the stretch's spectrum as lines a
+// period's rate apart, as high as a carrier 20 dB under them: beside it they moved its line
+// (PD90, 1650 Hz: 0.4 Hz off, where the pulses then saw it turn) or agreed with the syncs in its
+// place (Martin 1, 1870 Hz: a line three periods' rate off). The picture's tone keeps one
+// amplitude; a weak carrier moves the sum's by its part along the tone, and z (1 - A / |z|), A the
+// stretch's mean amplitude, keeps that part: half the carrier, and its mirror about the tone
+// spread over twice the picture's band, but none of the picture's lines (the spectrum about the
+// carrier 16-23 dB lower). Doubled, the carrier's line holds its whole power again. Only while the
+// carrier is well under the tone (kCarrierUnderShare): as strong as it, it moves the phase as much.
+void takeOutPictureTone(std::vector<cfloat> &z)
 {
+    double mean = 0;
+    for (const cfloat &v : z) mean += std::abs(v);
+    mean /= std::max<size_t>(1, z.size());
+    for (cfloat &v : z) {
+        const double size = std::abs(v);
+        v = size > 0 ? cfloat(2 * (1 - mean / size)) * v : 0;
+    }
+}
+
+// A steady tone's amplitude and phase at wc rad/sample over the n samples z from working sample a
+// (Hann-weighted), as the coefficient of exp(j wc i) at sample i.
+std::complex<double> lineAt(const std::vector<cfloat> &z, int64_t a, double wc)
+{
+    const int n = int(z.size());
     // (the tone and the window's cosine turned on sample by sample: a double's rounding over
     // n steps stays far under what is read here)
     std::complex<double> sum = 0, e = std::polar(1.0, -wc * double(a)), window = 1;
     const std::complex<double> step = std::polar(1.0, -wc), windowStep = std::polar(1.0, 2 * std::numbers::pi / n);
     for (int i = 0; i < n; ++i) {
-        sum += (0.5 - 0.5 * window.real()) * std::complex<double>(s.zAt(a + i)) * e;
+        sum += (0.5 - 0.5 * window.real()) * std::complex<double>(z[size_t(i)]) * e;
         e *= step;
         window *= windowStep;
     }
@@ -896,7 +922,10 @@ void RxMachine::readCarrierWhenDue()
     const double line = (c * read.power / read.count) * (0.25 * double(n) * double(n));
     std::optional<PulseReading> beside;
     double foundHz = 0, best = 0;
-    for (const CarrierLine &found : carrierLines(s, a, n, hz, syncHz, std::log(kCarrierLineShare * line), rate.hz)) {
+    std::vector<cfloat> z(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) z[size_t(i)] = s.zAt(a + i);
+    if (c < kCarrierUnderShare) takeOutPictureTone(z);
+    for (const CarrierLine &found : carrierLines(z, hz, syncHz, std::log(kCarrierLineShare * line), rate.hz)) {
         // (a carrier too near the sync's tone to be told from it over a pulse is not taken out;
         // nor one that does not hold its frequency over these seconds)
         const double wc = 2 * std::numbers::pi * found.foundHz / rate.hz;
@@ -905,7 +934,7 @@ void RxMachine::readCarrierWhenDue()
         std::complex<double> onPulses = 0;
         for (const auto &p : r.onPulses) onPulses += p.second;
         onPulses /= double(r.onPulses.size());
-        const double off = std::abs(lineAt(s, a, n, wc) - onPulses) / std::max(1e-12, std::abs(onPulses));
+        const double off = std::abs(lineAt(z, a, wc) - onPulses) / std::max(1e-12, std::abs(onPulses));
         const double score = off + std::fabs(found.foundHz - hz) / kCarrierNearHz;
         if (off < kCarrierAgree && (!beside || score < best)) {
             beside = std::move(r);

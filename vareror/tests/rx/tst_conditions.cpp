@@ -1396,8 +1396,10 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // found again for the rest of the picture (a Robot 36 photo, then taken for studio range); in one
 // more the slow notch lets a Robot 72 photo's carrier go, and its white, beating with it, no longer
 // reads flat. The last wobbles about the leader's tone beside a photo, and ran off the loop's
-// phase within the stretches each envelope reading mended. The picture whole within `floor` dB of
-// the recording's without the carrier (as it was: `was`).
+// phase within the stretches each envelope reading mended. And two 20 dB under photos with no
+// notch, where the photo's own lines in the spectrum, a period's rate apart, moved the carrier's
+// line off or stood in for it. The picture whole within `floor` dB of the recording's without the
+// carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
     struct Case {
@@ -1426,6 +1428,8 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {9, true, 2060, -20, 0.9, 2, -8.1, -6.5, 0, 0, "testcard_320x256.png"},
         {4, true, 1860, -20, 4.46, 3, -4.5, -2},
         {6, true, 1870, -10, 3.0, 2, -7.1, -6.4, 0, 25, "photo_320x256.png"},
+        {9, true, 1880, -20, 3.08, 0, -9.3, -3, 0, 0, "photo_320x256.png"},
+        {16, true, 1640, -20, 1.94, 0, -9.0, -3},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
@@ -1452,7 +1456,7 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
             a[i] += float(amplitude * std::cos(ph));
         }
         const double p = decode(a, c.lms);
-        const QString what = QString("%1 %2, %3 Hz%10 %4 dB%9, LMS %5: %6 dB (without it %7; the notch as it was: %8 dB from it)")
+        const QString what = QString("%1 %2, %3 Hz%10 %4 dB%9, LMS %5: %6 dB (without it %7; as it was: %8 dB from it)")
                                  .arg(mi.name, c.picture ? c.picture : c.photo ? "photo" : "card").arg(c.hz).arg(c.dB).arg(c.lms)
                                  .arg(p, 0, 'f', 1).arg(clean, 0, 'f', 1).arg(c.was, 0, 'f', 1)
                                  .arg(c.snrDb > 0 ? QString(", noise %1 dB").arg(c.snrDb) : QString())
