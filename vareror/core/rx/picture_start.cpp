@@ -128,6 +128,10 @@ constexpr double kCarrierSteadyHz = 0.3, kCarrierAgree = 1, kCarrierNearHz = 30;
 // the picture's own tone taken out of the stretch (takeOutPictureTone); a stronger one stands
 // clear of the picture's lines as it is.
 constexpr double kCarrierUnderShare = 0.25;
+// Hz: see readCarrierWhenDue (a carrier 7 dB under PD90's card at 1770 Hz pulled the header's
+// tuning 17 Hz, the pulses' own reading beside the carrier fitted there 110 Hz; one 10 dB under
+// Martin 1's photo at 1800 Hz, 8 Hz and 1).
+constexpr double kPulseToneHoldsHz = 30, kPulseToneSearchHz = 60;
 // Hz: a carrier the automatic notch holds within kNotchPullHz of the leader's tone pulled the
 // header's reading of the tuning (one 60 Hz under it, 10 dB under the signal, by 3-5 Hz; one on
 // it by a few tenths, which cost photos 0.2-0.4 dB; one as strong as the signal 80 Hz under it
@@ -227,6 +231,33 @@ struct PulseReading {
     std::complex<double> syncProduct = 0;   // the pulses' lag-1 products with the carrier taken out
     std::vector<std::pair<double, std::complex<double>>> onPulses; // the carrier fitted on each (where, what)
 };
+
+// The pulses' own tone (rad/sample), sought within withinHz of ws (1 Hz apart, the peak between
+// those placed by a parabola): where their summed spectra peak.
+double pulsesOwnTone(const SignalView &s, const std::vector<std::pair<int64_t, int64_t>> &pulses, double ws, double withinHz,
+                     double rateHz)
+{
+    const double step = 2 * std::numbers::pi / rateHz; // 1 Hz
+    const int half = int(withinHz);
+    std::vector<double> power(size_t(2 * half + 1), 0.0);
+    std::vector<std::complex<double>> z;
+    for (const auto &[a, b] : pulses) {
+        z.clear();
+        for (int64_t i = a; i < b; ++i) {
+            const double w = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * (double(i - a) + 0.5) / double(b - a)); // Hann
+            z.push_back(w * std::complex<double>(s.zAt(i)));
+        }
+        for (int k = -half; k <= half; ++k) {
+            std::complex<double> sum = 0;
+            for (size_t j = 0; j < z.size(); ++j) sum += z[j] * std::polar(1.0, -(ws + k * step) * double(a + int64_t(j)));
+            power[size_t(k + half)] += std::norm(sum);
+        }
+    }
+    const size_t top = size_t(std::max_element(power.begin(), power.end()) - power.begin());
+    if (top == 0 || top + 1 == power.size()) return ws;
+    const double l = power[top - 1], m = power[top], r = power[top + 1], den = l - 2 * m + r;
+    return ws + (double(top) - half + (den < 0 ? 0.5 * (l - r) / den : 0.0)) * step;
+}
 
 // Each pulse's own tone (at ws rad/sample) fitted and taken out, what is left of it holds the
 // carrier (and the noise): its lag-1 products, summed over every pulse, are the carrier's
@@ -891,15 +922,32 @@ void RxMachine::readCarrierWhenDue()
         const int64_t a = int64_t(std::ceil(sync.periodPos(k) + skip)), b = int64_t(std::floor(sync.periodPos(k) + pulse - skip));
         if (b - a >= 8 && s.has(a, b)) pulses.emplace_back(a, b);
     }
-    const double syncHz = m.syncHz + decoder.offsetHz(), ws = 2 * std::numbers::pi * syncHz / rate.hz;
+    const double hzToW = 2 * std::numbers::pi / rate.hz, syncHz = m.syncHz + decoder.offsetHz(), wsHeader = syncHz * hzToW;
     const std::complex<double> noiseLag1(decoder.noiseLag1());
     if (front.settings().lms >= 2) {
-        retuneBesideNotch(s, pulses, ws, noiseLag1);
+        retuneBesideNotch(s, pulses, wsHeader, noiseLag1);
         return;
     }
-    PulseReading read = readPulses(s, pulses, ws, 0, noiseLag1);
-    for (int pass = 0; pass < kCarrierPasses && std::abs(read.carrier) >= kCarrierLeastShare; ++pass)
-        read = readPulses(s, pulses, ws, std::arg(read.carrier), noiseLag1);
+    double ws = wsHeader;
+    auto readCarrier = [&] {
+        PulseReading r = readPulses(s, pulses, ws, 0, noiseLag1);
+        for (int pass = 0; pass < kCarrierPasses && std::abs(r.carrier) >= kCarrierLeastShare; ++pass)
+            r = readPulses(s, pulses, ws, std::arg(r.carrier), noiseLag1);
+        return r;
+    };
+    PulseReading read = readCarrier();
+    // The pulses' tone is fitted where the header's tuning puts it, but a carrier a few dB under
+    // the signal pulled that reading (1770 Hz 7 dB under: 17 Hz), and a tone fitted that far off
+    // leaves much of itself beside the carrier: the carrier's reading is pulled towards it (read
+    // at 1552 Hz) and its line sought where it is not. Where the pulses, the carrier taken out,
+    // read their tone more than kPulseToneHoldsHz off the header's, their own spectra place it.
+    // (Over Martin's short pulses those cannot tell it from a carrier 600 Hz off: the header's
+    // reading is kept wherever it holds.)
+    if (std::abs(read.syncProduct) > 0 &&
+        std::fabs(std::remainder(std::arg(read.syncProduct) - ws, 2 * std::numbers::pi)) > kPulseToneHoldsHz * hzToW) {
+        ws = pulsesOwnTone(s, pulses, wsHeader, kPulseToneSearchHz, rate.hz);
+        read = readCarrier();
+    }
     std::complex<double> carrier = read.carrier;
     const double c = std::abs(carrier);
     // One steady carrier is all that is left of the pulses beside their tone: its lag-1 vector
@@ -947,8 +995,10 @@ void RxMachine::readCarrierWhenDue()
     // The header's reading of the tuning was pulled towards the carrier as well (1750 Hz 10 dB
     // under: 9 Hz): with the AFC on, the tuning is read again on the pulses, the carrier fitted
     // beside their tone and taken out.
+    // (read about the pulses' own tone, where it was placed there)
     double offset = current.offset;
-    if (opts.afc) offset = tuningOnPulses(*beside, m.syncHz, offset, kCarrierRetuneHz, rate.hz);
+    if (opts.afc)
+        offset = tuningOnPulses(*beside, m.syncHz, ws == wsHeader ? offset : ws / hzToW - m.syncHz, kCarrierRetuneHz, rate.hz);
     nextCarrierLag1 = rx::cfloat(carrier);
     restartPicture(offset, current.snrGiven);
 }

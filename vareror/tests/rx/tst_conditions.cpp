@@ -1194,8 +1194,9 @@ void ConditionsTest::carrierBesideTheLeaderUnderTheNotch()
 // under the syncs' tone, where it was left in the picture (15-29 dB under the clean recording's),
 // and 20 dB under, where a line of the picture's beside it was taken for it (5-15 dB under). And
 // carriers 20-21 dB under, weaker than the syncs' reading was first taken for, which pulled every
-// pixel's reading all the same (9-13 dB under, far more than one 10 dB under costs). The picture
-// whole within `floor` dB of the clean recording's.
+// pixel's reading all the same (9-13 dB under, far more than one 10 dB under costs). And one 7 dB
+// under, which pulled the header's tuning, beside which the syncs' tone was fitted and the carrier
+// read where it was not (16 dB under). The picture whole within `floor` dB of the clean recording's.
 void ConditionsTest::carrierWithNoNotch()
 {
     const CarrierOnRecording cases[] = {
@@ -1209,6 +1210,7 @@ void ConditionsTest::carrierWithNoNotch()
         {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1905, 0.4, 2, -20},
         {"Robot36_photo_11025_encA.flac", "photo_320x240.png", 3, 2040, 0.4, 2, -20},
         {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 2270, 0.4, 3, -20},
+        {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1790, 1.0, 2, -7},
     };
     const QStringList short_ = shortOfClean(cases);
     QVERIFY2(short_.isEmpty(), qPrintable(short_.join("; ")));
@@ -1398,7 +1400,8 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // reads flat. The last wobbles about the leader's tone beside a photo, and ran off the loop's
 // phase within the stretches each envelope reading mended. And two 20 dB under photos with no
 // notch, where the photo's own lines in the spectrum, a period's rate apart, moved the carrier's
-// line off or stood in for it. The picture whole within `floor` dB of the recording's without the
+// line off or stood in for it, and one 6 dB under, where the header's tuning it pulled placed the
+// syncs' tone, and the carrier was read where it was not. The picture whole within `floor` dB of the recording's without the
 // carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
@@ -1430,6 +1433,7 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {6, true, 1870, -10, 3.0, 2, -7.1, -6.4, 0, 25, "photo_320x256.png"},
         {9, true, 1880, -20, 3.08, 0, -9.3, -3, 0, 0, "photo_320x256.png"},
         {16, true, 1640, -20, 1.94, 0, -9.0, -3},
+        {16, true, 1830, -6, 2.73, 0, -16.8, -3, 0, 0, "photo_320x256.png"},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
