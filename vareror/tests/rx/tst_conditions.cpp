@@ -1194,9 +1194,10 @@ void ConditionsTest::carrierBesideTheLeaderUnderTheNotch()
 // under the syncs' tone, where it was left in the picture (15-29 dB under the clean recording's),
 // and 20 dB under, where a line of the picture's beside it was taken for it (5-15 dB under). And
 // carriers 20-21 dB under, weaker than the syncs' reading was first taken for, which pulled every
-// pixel's reading all the same (9-13 dB under, far more than one 10 dB under costs). And one 7 dB
-// under, which pulled the header's tuning, beside which the syncs' tone was fitted and the carrier
-// read where it was not (16 dB under). The picture whole within `floor` dB of the clean recording's.
+// pixel's reading all the same (9-13 dB under, far more than one 10 dB under costs), and one 24 dB
+// under, whose line the card's own lines beside it kept from being found (3.7 dB under). And one
+// 7 dB under, which pulled the header's tuning, beside which the syncs' tone was fitted and the
+// carrier read where it was not (16 dB under). The picture whole within `floor` dB of the clean recording's.
 void ConditionsTest::carrierWithNoNotch()
 {
     const CarrierOnRecording cases[] = {
@@ -1211,6 +1212,7 @@ void ConditionsTest::carrierWithNoNotch()
         {"Robot36_photo_11025_encA.flac", "photo_320x240.png", 3, 2040, 0.4, 2, -20},
         {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 2270, 0.4, 3, -20},
         {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1790, 1.0, 2, -7},
+        {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 2210, 2.1, 1.5, -24},
     };
     const QStringList short_ = shortOfClean(cases);
     QVERIFY2(short_.isEmpty(), qPrintable(short_.join("; ")));
