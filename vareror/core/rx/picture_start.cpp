@@ -132,6 +132,7 @@ constexpr double kCarrierUnderShare = 0.25;
 // tuning 17 Hz, the pulses' own reading beside the carrier fitted there 110 Hz; one 10 dB under
 // Martin 1's photo at 1800 Hz, 8 Hz and 1).
 constexpr double kPulseToneHoldsHz = 30, kPulseToneSearchHz = 60;
+constexpr int kRetunePasses = 2; // (see tuningBesideCarrier)
 // Hz: a carrier the automatic notch holds within kNotchPullHz of the leader's tone pulled the
 // header's reading of the tuning (one 60 Hz under it, 10 dB under the signal, by 3-5 Hz; one on
 // it by a few tenths, which cost photos 0.2-0.4 dB; one as strong as the signal 80 Hz under it
@@ -413,6 +414,23 @@ double tuningOnPulses(const PulseReading &r, double syncHz, double offset, doubl
     const double read = std::arg(r.syncProduct) * rateHz / (2 * std::numbers::pi) - syncHz;
     return std::fabs(read - offset) < withinHz ? read : offset;
 }
+
+// The tuning read on the pulses (see tuningOnPulses) from `first`, their tone fitted beside the
+// carrier at wc where `offset` placed it, and read again about each reading kRetunePasses times:
+// a tone fitted off its frequency leaves a part of itself in the carrier's fit, and that part
+// pulls the reading (Martin 1, a carrier 7 dB under at 1770 Hz: the header 17 Hz off, read 2 Hz
+// off, then 0.4 and 0.2).
+double tuningBesideCarrier(const SignalView &s, const std::vector<std::pair<int64_t, int64_t>> &pulses, const PulseReading &first,
+                           double syncHz, double offset, double wc, std::complex<double> noiseLag1, double rateHz)
+{
+    offset = tuningOnPulses(first, syncHz, offset, kCarrierRetuneHz, rateHz);
+    for (int pass = 0; pass < kRetunePasses; ++pass) {
+        const PulseReading again = readPulses(s, pulses, 2 * std::numbers::pi * (syncHz + offset) / rateHz, wc, noiseLag1);
+        if (again.apart) offset = tuningOnPulses(again, syncHz, offset, kCarrierRetuneHz, rateHz);
+    }
+    return offset;
+}
+
 } // namespace
 
 void RxMachine::onVis(const VisEvent &e)
@@ -994,11 +1012,11 @@ void RxMachine::readCarrierWhenDue()
     carrier = std::polar(c, 2 * std::numbers::pi * foundHz / rate.hz);
     // The header's reading of the tuning was pulled towards the carrier as well (1750 Hz 10 dB
     // under: 9 Hz): with the AFC on, the tuning is read again on the pulses, the carrier fitted
-    // beside their tone and taken out.
-    // (read about the pulses' own tone, where it was placed there)
+    // beside their tone and taken out (about the pulses' own tone, where it was placed there).
     double offset = current.offset;
     if (opts.afc)
-        offset = tuningOnPulses(*beside, m.syncHz, ws == wsHeader ? offset : ws / hzToW - m.syncHz, kCarrierRetuneHz, rate.hz);
+        offset = tuningBesideCarrier(s, pulses, *beside, m.syncHz, ws == wsHeader ? offset : ws / hzToW - m.syncHz,
+                                     foundHz * hzToW, noiseLag1, rate.hz);
     nextCarrierLag1 = rx::cfloat(carrier);
     restartPicture(offset, current.snrGiven);
 }

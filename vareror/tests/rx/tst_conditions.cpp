@@ -1197,7 +1197,9 @@ void ConditionsTest::carrierBesideTheLeaderUnderTheNotch()
 // pixel's reading all the same (9-13 dB under, far more than one 10 dB under costs), and one 24 dB
 // under, whose line the card's own lines beside it kept from being found (3.7 dB under). And one
 // 7 dB under, which pulled the header's tuning, beside which the syncs' tone was fitted and the
-// carrier read where it was not (16 dB under). The picture whole within `floor` dB of the clean recording's.
+// carrier read where it was not (16 dB under); and one beside which the syncs' tone, fitted
+// where the header put it, pulled their own reading of the tuning 2 Hz off (1.2 dB under). The
+// picture whole within `floor` dB of the clean recording's.
 void ConditionsTest::carrierWithNoNotch()
 {
     const CarrierOnRecording cases[] = {
@@ -1213,6 +1215,7 @@ void ConditionsTest::carrierWithNoNotch()
         {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 2270, 0.4, 3, -20},
         {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 1790, 1.0, 2, -7},
         {"PD90_testcard_11025_encA.flac", "testcard_320x256.png", 15, 2210, 2.1, 1.5, -24},
+        {"Martin1_testcard_11025_encA.flac", "testcard_320x256.png", 9, 1760, 0.9, 0.6, -7},
     };
     const QStringList short_ = shortOfClean(cases);
     QVERIFY2(short_.isEmpty(), qPrintable(short_.join("; ")));
@@ -1403,8 +1406,9 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // phase within the stretches each envelope reading mended. And two 20 dB under photos with no
 // notch, where the photo's own lines in the spectrum, a period's rate apart, moved the carrier's
 // line off or stood in for it, and one 6 dB under, where the header's tuning it pulled placed the
-// syncs' tone, and the carrier was read where it was not. The picture whole within `floor` dB of the recording's without the
-// carrier (as it was: `was`).
+// syncs' tone, and the carrier was read where it was not; and one 7 dB under Martin 1's photo,
+// where the syncs' reading of the tuning beside the carrier was pulled 2 Hz. The picture whole
+// within `floor` dB of the recording's without the carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
     struct Case {
@@ -1436,6 +1440,7 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {9, true, 1880, -20, 3.08, 0, -9.3, -3, 0, 0, "photo_320x256.png"},
         {16, true, 1640, -20, 1.94, 0, -9.0, -3},
         {16, true, 1830, -6, 2.73, 0, -16.8, -3, 0, 0, "photo_320x256.png"},
+        {9, true, 1780, -7, 2.18, 0, -3.5, -1.5},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
