@@ -356,26 +356,6 @@ std::vector<CarrierLine> carrierLines(const std::vector<cfloat> &z, double hz, d
     return lines;
 }
 
-// A photo's tones repeat from line to line, and stand in the stretch's spectrum as lines a
-// period's rate apart, as high as a carrier 20 dB under them: beside it they moved its line
-// (PD90, 1650 Hz: 0.4 Hz off, where the pulses then saw it turn) or agreed with the syncs in its
-// place (Martin 1, 1870 Hz: a line three periods' rate off). The picture's tone keeps one
-// amplitude; a weak carrier moves the sum's by its part along the tone, and z (1 - A / |z|), A the
-// stretch's mean amplitude, keeps that part: half the carrier, and its mirror about the tone
-// spread over twice the picture's band, but none of the picture's lines (the spectrum about the
-// carrier 16-23 dB lower). Doubled, the carrier's line holds its whole power again. Only while the
-// carrier is well under the tone (kCarrierUnderShare): as strong as it, it moves the phase as much.
-void takeOutPictureTone(std::vector<cfloat> &z)
-{
-    double mean = 0;
-    for (const cfloat &v : z) mean += std::abs(v);
-    mean /= std::max<size_t>(1, z.size());
-    for (cfloat &v : z) {
-        const double size = std::abs(v);
-        v = size > 0 ? cfloat(2 * (1 - mean / size)) * v : 0;
-    }
-}
-
 // A steady tone's amplitude and phase at wc rad/sample over the n samples z from working sample a
 // (Hann-weighted), as the coefficient of exp(j wc i) at sample i.
 std::complex<double> lineAt(const std::vector<cfloat> &z, int64_t a, double wc)

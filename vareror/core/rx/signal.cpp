@@ -46,6 +46,17 @@ double wrapPi(double a)
     return a;
 }
 
+void takeOutPictureTone(std::vector<cfloat> &z)
+{
+    double mean = 0;
+    for (const cfloat &v : z) mean += std::abs(v);
+    mean /= std::max<size_t>(1, z.size());
+    for (cfloat &v : z) {
+        const double size = std::abs(v);
+        v = size > 0 ? cfloat(2 * (1 - mean / size)) * v : 0;
+    }
+}
+
 void makePresent(void *p, size_t bytes)
 {
     static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));

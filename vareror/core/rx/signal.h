@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <numbers>
 #include <optional>
+#include <vector>
 
 namespace vareror::core::rx {
 
@@ -106,6 +107,19 @@ double wrapPi(double a);
 // fitted together, their phases counted from the working signal's sample zero. Nothing where the
 // two tones are too close to tell apart.
 std::optional<std::complex<double>> pulseCarrier(const SignalView &s, bool broad, int64_t a, int64_t b, double w0, double w1);
+
+// A stretch of the picture band with the picture's own tone taken out, where a weak carrier is
+// sought in its spectrum. A photo's tones repeat from line to line, and stand in the stretch's
+// spectrum as lines a period's rate apart, as high as a carrier 20 dB under them: beside it they moved its line
+// (PD90, 1650 Hz: 0.4 Hz off, where the pulses then saw it turn) or agreed with the syncs in its
+// place (Martin 1, 1870 Hz: a line three periods' rate off). The picture's tone keeps one
+// amplitude; a weak carrier moves the sum's by its part along the tone, and z (1 - A / |z|), A the
+// stretch's mean amplitude, keeps that part: half the carrier, and its mirror about the tone
+// spread over twice the picture's band, but none of the picture's lines (the spectrum about the
+// carrier 16-23 dB lower). Doubled, the carrier's line holds its whole power again. Only while the
+// carrier is well under the tone (a quarter of its power or less): as strong as it, it moves the
+// phase as much.
+void takeOutPictureTone(std::vector<cfloat> &z);
 
 // Makes the memory pages wholly within [p, p + bytes) present in one go, where the system can
 // (elsewhere they come as they are first touched). Touched a page at a time, the receiver's

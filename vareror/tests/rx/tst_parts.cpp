@@ -1,8 +1,8 @@
 // The receiver's parts on their own: the front end's timing at every rate and band, block
 // sizes that must not matter, the kept signal's store and file, the composer drawing line by
 // line what it would draw at once, the band filters' noise figures, the sound ring's lost
-// samples, which periods' signal came, the end of a picture with deferred work, the receiver on its thread, and where the
-// sync tracker places syncs in noise.
+// samples, which periods' signal came, the end of a picture with deferred work, the receiver on its thread, where the
+// sync tracker places syncs in noise, and a weak carrier's line with the picture's tone taken out.
 #include "receiver_thread.h"
 #include "rx/declipper.h"
 #include "rx/front_end.h"
@@ -11,6 +11,7 @@
 #include "rx/neighbourhood_sums.h"
 #include "rx/picture_composer.h"
 #include "rx/picture_composer_parts.h"
+#include "rx/signal.h"
 #include "rx/signal_presence.h"
 #include "rx/sync_tracker.h"
 #include "rx/tone_meter.h"
@@ -116,6 +117,7 @@ private slots:
     void bandFilterNoiseFigures();
     void humCancellerFindsAndTakesOut();
     void tonesSurelyApart();
+    void pictureToneTakenOutLeavesTheCarrier();
     void quickMeasuresAnswerAsFullOnes();
     void overdriveTellsClippedFromLoud();
     void declipperFillsHardClipsOnly();
@@ -1001,6 +1003,54 @@ void PartsTest::tonesSurelyApart()
             }
         }
     QVERIFY(sureCount > 100);
+}
+
+// A weak carrier among a picture's own lines: a tone of one amplitude stepping through a line's
+// pixels, the same line over and over (its lines a period's rate apart), and a carrier 20 dB under
+// it between two of them. With the picture's tone taken out, the carrier's line keeps its
+// amplitude (within 1 dB), the spectrum about it lies at least 15 dB under the picture's own, and
+// the strongest line within 8 Hz is the carrier's, where it is.
+void PartsTest::pictureToneTakenOutLeavesTheCarrier()
+{
+    const double rate = 11025, period = 0.4464, carrierHz = 1871.3;
+    const int n = 32768;
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> tone(1500, 2300);
+    std::vector<double> pixels(320);
+    for (double &hz : pixels) hz = tone(gen);
+    std::vector<cfloat> z(static_cast<size_t>(n));
+    double ph = 0, pc = 0.3;
+    for (int i = 0; i < n; ++i) {
+        ph += 2 * M_PI * pixels[size_t(std::fmod(i / rate, period) / period * double(pixels.size()))] / rate;
+        pc += 2 * M_PI * carrierHz / rate;
+        z[size_t(i)] = cfloat(std::polar(1.0, ph) + std::polar(0.1, pc));
+    }
+    std::vector<cfloat> rest = z;
+    takeOutPictureTone(rest);
+    // a tone's amplitude at hz over the stretch (Hann-weighted)
+    auto amplitude = [&](const std::vector<cfloat> &v, double hz) {
+        std::complex<double> sum = 0;
+        for (int i = 0; i < n; ++i)
+            sum += (0.5 - 0.5 * std::cos(2 * M_PI * i / n)) * std::complex<double>(v[size_t(i)]) * std::polar(1.0, -2 * M_PI * hz * i / rate);
+        return std::abs(sum) / (0.5 * n);
+    };
+    const double kept = 20 * std::log10(amplitude(rest, carrierHz) / 0.1);
+    QVERIFY2(std::fabs(kept) < 1, qPrintable(QString("the carrier's line %1 dB off").arg(kept)));
+    double raw = 0, left = 0;
+    for (double d = 3; d <= 60; d += 0.7)
+        for (double hz : {carrierHz - d, carrierHz + d}) {
+            raw += std::norm(amplitude(z, hz));
+            left += std::norm(amplitude(rest, hz));
+        }
+    const double under = 10 * std::log10(raw / left);
+    QVERIFY2(under >= 15, qPrintable(QString("the picture's lines only %1 dB lower").arg(under)));
+    double bestHz = 0, best = 0;
+    for (double hz = carrierHz - 8; hz <= carrierHz + 8; hz += 0.05)
+        if (const double a = amplitude(rest, hz); a > best) {
+            best = a;
+            bestHz = hz;
+        }
+    QVERIFY2(std::fabs(bestHz - carrierHz) < 0.1, qPrintable(QString("strongest at %1 Hz").arg(bestHz)));
 }
 
 // The tone meter's coherence check without a square root answers as coherence() does, at limits
