@@ -841,17 +841,10 @@ bool AutoNotch::collapsedOn(const Carrier &c)
 // picture's own tone at the carrier's frequency moves v but not the envelope, and pulls nothing.
 AutoNotch::EnvelopeReading AutoNotch::steadyEnvelope(Carrier &c)
 {
-    const auto [i0, i1] = envelopeRead();
-    double n = 0, sr = 0, si = 0, srr = 0, sii = 0, sri = 0, sy = 0, syr = 0, syi = 0, mm = 0;
-    for (int i = i0; i < i1; ++i) {
-        const double mr = modelRe_[size_t(i)], mi = modelIm_[size_t(i)];
-        const double rr = testRe_[i] - mr, ri = testIm_[i] - mi;
-        const double y = rr * rr + ri * ri;
-        // v = r conj(m)
-        const double vr = rr * mr + ri * mi, vi = ri * mr - rr * mi;
-        n += 1; sr += vr; si += vi; srr += vr * vr; sii += vi * vi; sri += vr * vi;
-        sy += y; syr += y * vr; syi += y * vi; mm += mr * mr + mi * mi;
-    }
+    const EnvelopeSums e = envelopeSums();
+    const double n = e.n, sr = e.sum[0], si = e.sum[1], sy = e.sum[4], mm = e.model;
+    const double srr = e.products[0][0], sii = e.products[1][1], sri = e.products[0][1];
+    const double syr = e.products[0][4], syi = e.products[1][4];
     if (n == 0 || mm <= 0) return {};
     // (the regression on the centred sums)
     const double cr = srr - sr * sr / n, ci = sii - si * si / n, cri = sri - sr * si / n;
@@ -867,7 +860,7 @@ AutoNotch::EnvelopeReading AutoNotch::steadyEnvelope(Carrier &c)
     if (std::abs(rho) > kEnvelopeMost) rho *= kEnvelopeMost / std::abs(rho);
     // (a weak carrier's slope is read as much off the picture's tones about it as off its own
     // error: read so, it cost photos and cards with a steady carrier 20 dB under up to 1.2 dB)
-    const cdouble slope = isWeak(c) ? 0.0 : envelopeSlope(lam);
+    const cdouble slope = isWeak(c) ? 0.0 : envelopeSlope(e, lam);
     const double g = std::min(1.0, kEnvelopeStrong * P / M);
     c.a *= 1.0 + g * kEnvelopeStep * rho;
     const double phase = std::arg(1.0 + rho);
@@ -882,28 +875,37 @@ AutoNotch::EnvelopeReading AutoNotch::steadyEnvelope(Carrier &c)
     return {rho, slope};
 }
 
-// The same regression with the reading let change along the stretches read, rho + x slope (x in
-// stretches from their middle): a carrier whose frequency moves runs off the loop's phase within
-// them, and one reading for all leaves it standing off at either end. Only the slope is kept: the
-// reading itself is steadyEnvelope()'s, as the loop and the tests have it.
-cdouble AutoNotch::envelopeSlope(double ridge) const
+AutoNotch::EnvelopeSums AutoNotch::envelopeSums() const
 {
     const int len = n_ / 2 / kSegments;
     const auto [i0, i1] = envelopeRead();
     const double mid = 0.5 * (i0 + i1 - 1);
-    // (the sums of the regressors v, x v (real and imaginary) and of the envelope y, and of their products)
-    double sum[5] = {}, products[5][5] = {};
+    EnvelopeSums e;
     for (int i = i0; i < i1; ++i) {
         const double mr = modelRe_[size_t(i)], mi = modelIm_[size_t(i)];
         const double rr = testRe_[i] - mr, ri = testIm_[i] - mi;
+        // v = r conj(m)
         const double vr = rr * mr + ri * mi, vi = ri * mr - rr * mi, x = (i - mid) / len;
         const double u[5] = {vr, vi, x * vr, x * vi, rr * rr + ri * ri};
         for (int a = 0; a < 5; ++a) {
-            sum[a] += u[a];
-            for (int b = a; b < 5; ++b) products[a][b] += u[a] * u[b];
+            e.sum[a] += u[a];
+            for (int b = a; b < 5; ++b) e.products[a][b] += u[a] * u[b];
         }
+        e.n += 1;
+        e.model += mr * mr + mi * mi;
     }
-    const double n = i1 - i0;
+    return e;
+}
+
+// The same regression with the reading let change along the stretches read, rho + x slope (x in
+// stretches from their middle): a carrier whose frequency moves runs off the loop's phase within
+// them, and one reading for all leaves it standing off at either end. Only the slope is kept: the
+// reading itself is steadyEnvelope()'s, as the loop and the tests have it.
+cdouble AutoNotch::envelopeSlope(const EnvelopeSums &e, double ridge) const
+{
+    const double n = e.n;
+    const auto &sum = e.sum;
+    const auto &products = e.products;
     // (the slope held back the more, the more the envelope scatters of its own)
     const double meanY = sum[4] / n;
     const double scatter = meanY > 0 ? std::max(0.0, products[4][4] / n - meanY * meanY) / (meanY * meanY) : 0.0;

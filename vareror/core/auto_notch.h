@@ -115,6 +115,12 @@ private:
     struct EnvelopeReading {
         std::complex<double> rho{0, 0}, slope{0, 0};
     };
+    // the sums over the stretches the envelope is read on, in one pass: of the regressors v and
+    // x v (real and imaginary; x in stretches from their middle) and of the envelope y, of their
+    // products, and of the model's power
+    struct EnvelopeSums {
+        double n = 0, sum[5] = {}, products[5][5] = {}, model = 0;
+    };
     struct Candidate {
         double hz = 0;
         std::complex<double> a{0, 0}; // amplitude at the window's last sample
@@ -154,7 +160,8 @@ private:
     EnvelopeReading steadyEnvelope(Carrier &c);
     // the window's analytic samples the envelope is read over, [first, end)
     std::pair<int, int> envelopeRead() const;
-    std::complex<double> envelopeSlope(double ridge) const;
+    EnvelopeSums envelopeSums() const;
+    std::complex<double> envelopeSlope(const EnvelopeSums &s, double ridge) const;
     // whether the canceller has lost the carrier it holds (see kCollapsed)
     bool collapsedOn(const Carrier &c);
     void take(const std::vector<Candidate> &found);
