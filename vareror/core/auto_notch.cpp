@@ -127,6 +127,22 @@ constexpr double kPhaseSeconds = 0.5, kWidenRad = 0.15, kWiden = 1.1, kNarrow = 
 // Scottie 1 cards lost 5-8 dB where with no notch they lost nothing); one that outruns the loop
 // stands 0.3 Hz off and more (carriers).
 constexpr double kOffStep = 0.1, kSteadyOff = 0.5, kLeastOffHz = 0.2;
+// A weak carrier (under kWeakShare of the window's power) has the picture's tones about it weigh
+// the more against it the weaker it is: its canceller and its loop, sized for carriers 10 dB
+// under, followed the tones. A steady carrier 20-26 dB under Martin 1 and Scottie 1 photos had its
+// loop swing half a hertz either way, fell out of phase, was let go and taken again every few
+// tenths of a second, and cost 4-10 dB, where with no notch it cost nothing; one found alone
+// before the header was let go in it, its young loop still wide. Its canceller averages as many
+// times as long, and its loop is as many times narrower, young or old, as its share is under
+// kWeakShare, up to kWeakMost times. It still widens where the carrier outruns it, but the
+// picture's pull on its phase and on its line grows as its amplitude falls, as the square root of
+// that: so do the phase error and the offset it widens on (a test card's grey wedge held a
+// carrier 20 dB under at 1800 Hz half a radian off, the loop widened and followed the wedge away).
+// Nor does the window's line at its frequency tell where it stands while it holds more than
+// kWeakOwnLine times the carrier's amplitude, or less than its share: that is the picture's line
+// there, or the carrier's cut by it (a test card's tone 2 Hz beside a carrier 20 dB under widened
+// the loop, which followed the tone off and let the carrier go) (carriers).
+constexpr double kWeakMost = 16, kWeakOwnLine = 1.5;
 // s: a carrier let go is remembered this long. A line within kFollowHz of it that passes the test
 // kQuickPasses times running is taken again, whatever it stands beside and wherever it is, and
 // one that stood still (its loop at its least width) with the age it had: a photo's own tones
@@ -357,15 +373,19 @@ void AutoNotch::run(float *x, size_t n)
 void AutoNotch::settle(Carrier &c) const
 {
     const double age = double(count_ - c.since) / rate_;
-    c.mu = 1 / (std::min(tauMost_, kLeastSeconds + kAgeShare * age) * rate_);
+    // (kWeakShare over a weak carrier's share, see kWeakMost; the picture's pull on its phase, and
+    // on its line, grows as its amplitude falls)
+    const double weaker = isWeak(c) ? std::min(kWeakMost, kWeakShare * framePower_ / (c.found * c.found / 2)) : 1.0;
+    const double pulled = std::sqrt(weaker), least = loopLeast_ / weaker;
+    c.mu = 1 / (std::min(tauMost_, kLeastSeconds + kAgeShare * age) * weaker * rate_);
     // (the loop's noise bandwidth is 0.78 of w0)
     // (the loop widens while its phase error holds one sign: the carrier's drift is changing, as
     // a wobbling carrier's does, faster than the loop follows)
-    if (std::fabs(c.phaseMean) > kWidenRad && c.off * c.phaseMean > 0 && std::fabs(c.off) >= kLeastOffHz &&
+    if (std::fabs(c.phaseMean) > kWidenRad * pulled && c.off * c.phaseMean > 0 && std::fabs(c.off) >= kLeastOffHz * pulled &&
         c.off * c.off >= kSteadyOff * kSteadyOff * (c.offSquare - c.off * c.off))
-        c.loopFloor = std::min(kLoopFirstHz, std::max(c.loopFloor, loopLeast_) * kWiden);
-    else c.loopFloor = std::max(loopLeast_, c.loopFloor * kNarrow);
-    const double loopHz = std::max(c.loopFloor, kLoopFirstHz * kLoopHalving / (kLoopHalving + age));
+        c.loopFloor = std::min(kLoopFirstHz, std::max(c.loopFloor, least) * kWiden);
+    else c.loopFloor = std::max(least, c.loopFloor * kNarrow);
+    const double loopHz = std::max(c.loopFloor, kLoopFirstHz * kLoopHalving / (kLoopHalving + age) / weaker);
     const double w0 = 2 * kPi * loopHz / 0.7845 / rate_;
     c.loopP = 2.4 * w0;
     c.loopI = 1.1 * w0 * w0;
@@ -984,7 +1004,9 @@ void AutoNotch::measureOffset(Carrier &c)
     if (c.hops.size() > most) c.hops.erase(c.hops.begin());
     double mean = 0;
     for (double v : c.hops) mean += v / double(c.hops.size());
-    const double o = (b + d) * binHz - mean;
+    const double line = 2 * std::sqrt(double(power_[size_t(b)])) / windowSum_, own = std::abs(c.a);
+    const bool ownLine = !isWeak(c) || (line <= kWeakOwnLine * own && line * kWeakOwnLine >= own);
+    const double o = ownLine ? (b + d) * binHz - mean : 0.0;
     c.off += kOffStep * (o - c.off);
     c.offSquare += kOffStep * (o * o - c.offSquare);
 }

@@ -33,8 +33,9 @@ namespace vareror::core::dsp {
 class AutoNotch {
 public:
     // Fast follows a carrier's level within a second and its drift with a loop of 0.2 Hz; slow
-    // within three seconds and 0.15 Hz, and takes less of the picture's spectrum about it. Either
-    // loop widens while its drift changes faster than it follows (a carrier wobbling).
+    // within three seconds and 0.15 Hz, and takes less of the picture's spectrum about it; a
+    // carrier far weaker than the picture, more slowly still. Either loop widens while its drift
+    // changes faster than it follows (a carrier wobbling).
     enum class Speed { Fast, Slow };
 
     AutoNotch();

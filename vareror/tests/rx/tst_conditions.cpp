@@ -1407,8 +1407,10 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // notch, where the photo's own lines in the spectrum, a period's rate apart, moved the carrier's
 // line off or stood in for it, and one 6 dB under, where the header's tuning it pulled placed the
 // syncs' tone, and the carrier was read where it was not; and one 7 dB under Martin 1's photo,
-// where the syncs' reading of the tuning beside the carrier was pulled 2 Hz. The picture whole
-// within `floor` dB of the recording's without the carrier (as it was: `was`).
+// where the syncs' reading of the tuning beside the carrier was pulled 2 Hz. Four 21-26 dB under
+// photos and a card with the notch on, where a canceller and loop sized for carriers 10 dB under
+// followed the picture's tones about them (one found young before the header, let go in it). The
+// picture whole within `floor` dB of the recording's without the carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
     struct Case {
@@ -1441,6 +1443,9 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {16, true, 1640, -20, 1.94, 0, -9.0, -3},
         {16, true, 1830, -6, 2.73, 0, -16.8, -3, 0, 0, "photo_320x256.png"},
         {9, true, 1780, -7, 2.18, 0, -3.5, -1.5},
+        {9, true, 2130, -22, 3.83, 2, -9.8, -3},  {6, true, 1990, -22, 3.69, 2, -5.9, -2.5},
+        {6, true, 1700, -26, 4.6, 2, -7.6, -3},
+        {6, true, 1880, -21, 2.78, 3, -4.0, -1.5, 0, 0, "testcard_320x256.png"},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
