@@ -1004,17 +1004,20 @@ void RxMachine::readCarrierWhenDue()
 void RxMachine::retuneBesideNotch(const SignalView &s, const std::vector<std::pair<int64_t, int64_t>> &pulses, double ws,
                                   std::complex<double> noiseLag1)
 {
-    double near = 0;
     // (held now, or let go since the header: a carrier that moves is let go and taken again)
-    for (double hz : front.notchCarriers(kCarrierReadMs / 1000))
+    const std::vector<double> carriers = front.notchCarriers(kCarrierReadMs / 1000);
+    if (carriers.empty()) return;
+    double near = 0;
+    for (double hz : carriers)
         if (near == 0 && std::fabs(hz - kLeaderHz - current.offset) < kNotchPullHz) near = hz;
-    if (near == 0) return;
     double offset = current.offset;
-    if (opts.afc) {
+    if (opts.afc && near != 0) {
         const PulseReading beside = readPulses(s, pulses, ws, 2 * std::numbers::pi * near / rate.hz, noiseLag1);
         if (beside.apart) offset = tuningOnPulses(beside, current.m->syncHz, offset, kNotchPullHz / 2, rate.hz);
     }
-    // (what the notch left of the carrier in the header was read as noise there too: the
+    // (what the notch left of a carrier in the header was read as noise there too, wherever it
+    // stands: one near black is taken only once it has stood longer than a line, and a carrier
+    // 17 dB under at 1590 Hz was still in the leader, which cost a Martin 1 card 14 dB. The
     // picture's own first seconds, the carrier taken out, are read as a forced picture's are)
     std::optional<double> snr = current.snrGiven;
     const auto own = envelopeSnrDb(s, int64_t(current.firstSync), int64_t(current.firstSync + kCarrierReadMs * rate.perMs),

@@ -1409,8 +1409,10 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // syncs' tone, and the carrier was read where it was not; and one 7 dB under Martin 1's photo,
 // where the syncs' reading of the tuning beside the carrier was pulled 2 Hz. Four 21-26 dB under
 // photos and a card with the notch on, where a canceller and loop sized for carriers 10 dB under
-// followed the picture's tones about them (one found young before the header, let go in it). The
-// picture whole within `floor` dB of the recording's without the carrier (as it was: `was`).
+// followed the picture's tones about them (one found young before the header, let go in it), and
+// one 16 dB under a card near black, taken only once it had stood a while, after the leader, whose
+// SNR was read with it. The picture whole within `floor` dB of the recording's without the carrier
+// (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
     struct Case {
@@ -1446,6 +1448,7 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {9, true, 2130, -22, 3.83, 2, -9.8, -3},  {6, true, 1990, -22, 3.69, 2, -5.9, -2.5},
         {6, true, 1700, -26, 4.6, 2, -7.6, -3},
         {6, true, 1880, -21, 2.78, 3, -4.0, -1.5, 0, 0, "testcard_320x256.png"},
+        {9, true, 1570, -16, 3.67, 2, -7.4, -2.5, 0, 0, "testcard_640x496.png"},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
