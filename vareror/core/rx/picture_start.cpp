@@ -133,13 +133,13 @@ constexpr double kCarrierUnderShare = 0.25;
 // Martin 1's photo at 1800 Hz, 8 Hz and 1).
 constexpr double kPulseToneHoldsHz = 30, kPulseToneSearchHz = 60;
 constexpr int kRetunePasses = 2; // (see tuningBesideCarrier)
-// Hz: a carrier the automatic notch holds within kNotchPullHz of the leader's tone pulled the
-// header's reading of the tuning (one 60 Hz under it, 10 dB under the signal, by 3-5 Hz; one on
-// it by a few tenths, which cost photos 0.2-0.4 dB; one as strong as the signal 80 Hz under it
-// by 40 Hz: the syncs' reading is taken up to half of kNotchPullHz from the header's), and what
-// the notch left of it lowered the SNR read there (to 31 dB, where a test card's thin lines were
-// taken for clicks): the picture's own reading is taken where it stands kNotchSnrOverDb higher
-// (carriers).
+// Hz: a carrier the automatic notch holds pulled the header's reading of the tuning (one 60 Hz
+// under the leader's tone, 10 dB under the signal, by 3-5 Hz; one on it by a few tenths, which
+// cost photos 0.2-0.4 dB; one as strong as the signal 80 Hz under it by 40 Hz: the syncs' reading
+// is taken up to half of kNotchPullHz from the header's; one 10 dB under at 1575 Hz, still in the
+// leader, by 2.7 Hz), and what the notch left of it lowered the SNR read there (to 31 dB, where a
+// test card's thin lines were taken for clicks; that one's to 23, and a Martin 1 card lost
+// 7.7 dB): the picture's own reading is taken where it stands kNotchSnrOverDb higher (carriers).
 constexpr double kNotchPullHz = 150, kNotchSnrOverDb = 3;
 // Channels that pass every tone alike read their weakest up to 1.9 dB low (noise, spread tables).
 constexpr double kToneSpreadDb = 3;
@@ -909,8 +909,11 @@ void RxMachine::readCarrierWhenDue()
         return;
     current.carrierRead = true;
     // Under noise the pulses' noise reads as carriers too, and the noise costs the picture more
-    // than a carrier 10 dB under does: the carrier is read on a clean picture's syncs only.
-    if (current.snrGiven.value_or(visSnrDb) < kCarrierFromSnrDb) return;
+    // than a carrier 10 dB under does: the carrier is read on a clean picture's syncs only. (The
+    // automatic notch's carrier is its own, but the SNR read in the header beside it may be the
+    // carrier's: see retuneBesideNotch.)
+    const bool notch = front.settings().lms >= 2;
+    if (!notch && current.snrGiven.value_or(visSnrDb) < kCarrierFromSnrDb) return;
     const ModeInfo &m = *current.m;
     const SignalView s = kept.view();
     const double pulse = m.syncMs * rate.perMs, skip = 0.5 * (1 - kCarrierPulseShare) * pulse;
@@ -922,7 +925,7 @@ void RxMachine::readCarrierWhenDue()
     }
     const double hzToW = 2 * std::numbers::pi / rate.hz, syncHz = m.syncHz + decoder.offsetHz(), wsHeader = syncHz * hzToW;
     const std::complex<double> noiseLag1(decoder.noiseLag1());
-    if (front.settings().lms >= 2) {
+    if (notch) {
         retuneBesideNotch(s, pulses, wsHeader, noiseLag1);
         return;
     }
@@ -1007,22 +1010,24 @@ void RxMachine::retuneBesideNotch(const SignalView &s, const std::vector<std::pa
     // (held now, or let go since the header: a carrier that moves is let go and taken again)
     const std::vector<double> carriers = front.notchCarriers(kCarrierReadMs / 1000);
     if (carriers.empty()) return;
-    double near = 0;
-    for (double hz : carriers)
-        if (near == 0 && std::fabs(hz - kLeaderHz - current.offset) < kNotchPullHz) near = hz;
-    double offset = current.offset;
-    if (opts.afc && near != 0) {
-        const PulseReading beside = readPulses(s, pulses, ws, 2 * std::numbers::pi * near / rate.hz, noiseLag1);
-        if (beside.apart) offset = tuningOnPulses(beside, current.m->syncHz, offset, kNotchPullHz / 2, rate.hz);
-    }
     // (what the notch left of a carrier in the header was read as noise there too, wherever it
     // stands: one near black is taken only once it has stood longer than a line, and a carrier
-    // 17 dB under at 1590 Hz was still in the leader, which cost a Martin 1 card 14 dB. The
-    // picture's own first seconds, the carrier taken out, are read as a forced picture's are)
+    // 10 dB under at 1575 Hz was still in the leader, read there at 23 dB. The picture's own first
+    // seconds, the carrier taken out, are read as a forced picture's are)
     std::optional<double> snr = current.snrGiven;
     const auto own = envelopeSnrDb(s, int64_t(current.firstSync), int64_t(current.firstSync + kCarrierReadMs * rate.perMs),
                                    front.noiseBandwidthHz(), ms(kEnvelopeBlockMs));
     if (own && *own > snr.value_or(visSnrDb) + kNotchSnrOverDb) snr = *own;
+    // (the tuning beside the one nearest the leader's tone, or else the strongest, on a clean
+    // picture's pulses only: see readCarrierWhenDue)
+    double beside = carriers.front();
+    for (double hz : carriers)
+        if (std::fabs(hz - kLeaderHz - current.offset) < std::fabs(beside - kLeaderHz - current.offset)) beside = hz;
+    double offset = current.offset;
+    if (opts.afc && snr.value_or(visSnrDb) >= kCarrierFromSnrDb) {
+        const PulseReading read = readPulses(s, pulses, ws, 2 * std::numbers::pi * beside / rate.hz, noiseLag1);
+        if (read.apart) offset = tuningOnPulses(read, current.m->syncHz, offset, kNotchPullHz / 2, rate.hz);
+    }
     if (offset == current.offset && snr == current.snrGiven) return;
     nextRetuned = true;
     nextCarrierLag1 = current.carrierLag1;

@@ -207,10 +207,10 @@ private:
     // carrier's. Where it is there, the picture is started again with it taken out.
     void readCarrierWhenDue();
     // With the automatic notch on, the carrier is its; but the header's readings of the tuning and
-    // the SNR were taken while the notch was still finding the carrier, or holding it loosely: a
-    // carrier near the leader's tone pulls the one, and any carrier lowers the other. The tuning
-    // is read again on the pulses, what the notch left of the carrier fitted beside their tone, the
-    // SNR on the picture's first seconds, and the picture started again with them.
+    // the SNR were taken while the notch was still finding the carrier, or holding it loosely: the
+    // carrier pulls the one (the more the nearer the leader's tone) and lowers the other. The SNR
+    // is read again on the picture's first seconds, the tuning on the pulses, what the notch left
+    // of the carrier fitted beside their tone, and the picture started again with them.
     void retuneBesideNotch(const rx::SignalView &s, const std::vector<std::pair<int64_t, int64_t>> &pulses, double ws,
                            std::complex<double> noiseLag1);
     rx::cfloat nextCarrierLag1 = 0; // handed to the next startPicture (a restart of the same picture)

@@ -1409,9 +1409,10 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // syncs' tone, and the carrier was read where it was not; and one 7 dB under Martin 1's photo,
 // where the syncs' reading of the tuning beside the carrier was pulled 2 Hz. Four 21-26 dB under
 // photos and a card with the notch on, where a canceller and loop sized for carriers 10 dB under
-// followed the picture's tones about them (one found young before the header, let go in it), and
-// one 16 dB under a card near black, taken only once it had stood a while, after the leader, whose
-// SNR was read with it. The picture whole within `floor` dB of the recording's without the carrier
+// followed the picture's tones about them (one found young before the header, let go in it); and
+// three 10-16 dB under near black, taken only once they had stood a while, after the leader,
+// whose SNR and tuning were read with them (and a lowered SNR kept the tuning from being read
+// again on the syncs). The picture whole within `floor` dB of the recording's without the carrier
 // (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
@@ -1449,6 +1450,8 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {6, true, 1700, -26, 4.6, 2, -7.6, -3},
         {6, true, 1880, -21, 2.78, 3, -4.0, -1.5, 0, 0, "testcard_320x256.png"},
         {9, true, 1570, -16, 3.67, 2, -7.4, -2.5, 0, 0, "testcard_640x496.png"},
+        {6, true, 1545, -10, 0.8, 3, -7.8, -2.5, 0, 0, "photo_320x256.png"},
+        {15, true, 1585, -10, 2.2, 2, -4.2, -1.5, 0, 0, "testcard_640x496.png"},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
