@@ -1030,13 +1030,24 @@ void AutoNotch::take(const std::vector<Candidate> &found)
             t.passes = 0;
             t.quick = true;
         }
-        ++t.passes;
-        t.quick = t.quick && (c.beside || ((c.steady || c.held) && !picture_));
         // (a tone alone near black or the leader's tone may be a picture's stretch or a header;
         // one with an FM signal beside it all along, beating with it, is none)
-        t.beside = t.beside && c.beside;
         bool nearPictureTone = false;
         for (double hz : kPictureTonesHz) nearPictureTone = nearPictureTone || std::fabs(c.hz - hz) < kBandHz;
+        // (nor is one near black that stood alone and steady until an FM signal came beside it: a
+        // picture holds one tone at a time. Its passes count from there, as if the signal had
+        // been beside it all along: a carrier as strong as the picture at 1580 Hz, alone 0.6 s
+        // before the header, was otherwise taken only after it, and no picture was found. Not so
+        // near the leader's tone: that signal is the header's leader itself, and a young carrier
+        // taken through it was pulled by it (a PD120 photo's carrier 10 dB under at 1980 Hz cost
+        // it 2.2 dB))
+        if (!t.beside && c.beside && t.quick && t.passes > 0 && std::fabs(c.hz - kPictureTonesHz[0]) < kBandHz) {
+            t.passes = 0;
+            t.beside = true;
+        }
+        ++t.passes;
+        t.quick = t.quick && (c.beside || ((c.steady || c.held) && !picture_));
+        t.beside = t.beside && c.beside;
         const double stood = double(count_ - t.since + n_) / rate_;
         const bool quickly = (!nearPictureTone || t.beside) && t.quick && t.passes >= kQuickPasses;
         const bool take = quickly || stood >= kLoneSeconds || (was && t.passes >= kQuickPasses);

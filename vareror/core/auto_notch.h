@@ -18,7 +18,7 @@
 // window, which no picture's stretch does through the porches between its scans, but not while a
 // picture is being received (some modes send a scan after another with no porch between) nor
 // near black or the leader's tone: those are taken once they have stood longer than any mode's
-// line. A carrier let go (a stretch of the picture's own tone on it, or beside it, spoilt the
+// line (or, near black, once an FM signal has come beside one). A carrier let go (a stretch of the picture's own tone on it, or beside it, spoilt the
 // test) and found again soon after at its frequency is taken again without the wait a new one
 // has, as it was.
 

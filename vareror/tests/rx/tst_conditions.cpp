@@ -1412,7 +1412,8 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // followed the picture's tones about them (one found young before the header, let go in it); and
 // three 10-16 dB under near black, taken only once they had stood a while, after the leader,
 // whose SNR and tuning were read with them (and a lowered SNR kept the tuning from being read
-// again on the syncs). The picture whole within `floor` dB of the recording's without the carrier
+// again on the syncs); and two as strong as the picture near black, alone only 0.6 s before the
+// header and taken after it (Robot 72's picture was not found: -33.2). The picture whole within `floor` dB of the recording's without the carrier
 // (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
@@ -1452,6 +1453,7 @@ void ConditionsTest::carriersOnThePicturesOwnTones()
         {9, true, 1570, -16, 3.67, 2, -7.4, -2.5, 0, 0, "testcard_640x496.png"},
         {6, true, 1545, -10, 0.8, 3, -7.8, -2.5, 0, 0, "photo_320x256.png"},
         {15, true, 1585, -10, 2.2, 2, -4.2, -1.5, 0, 0, "testcard_640x496.png"},
+        {4, true, 1555, 0, 1.755, 2, -33.2, -3},  {9, true, 1440, 0, 2.6, 2, -5.6, -2, 0, 0, "photo_320x256.png"},
     };
     for (const Case &c : cases) {
         const ModeInfo &mi = modeInfo(c.mode);
