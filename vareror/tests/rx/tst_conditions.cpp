@@ -1413,8 +1413,8 @@ void ConditionsTest::carrierStartingInsideThePicture()
 // three 10-16 dB under near black, taken only once they had stood a while, after the leader,
 // whose SNR and tuning were read with them (and a lowered SNR kept the tuning from being read
 // again on the syncs); and two as strong as the picture near black, alone only 0.6 s before the
-// header and taken after it (Robot 72's picture was not found: -33.2). The picture whole within `floor` dB of the recording's without the carrier
-// (as it was: `was`).
+// header and taken after it (Robot 72's picture was not found: -33.2). The picture whole within
+// `floor` dB of the recording's without the carrier (as it was: `was`).
 void ConditionsTest::carriersOnThePicturesOwnTones()
 {
     struct Case {
