@@ -211,7 +211,7 @@ constexpr double kMovingStep = 0.1, kMovingRad = 0.05, kMovingTurn = 0.06, kMovi
 constexpr double kLinesBeside = 0.5;
 // Black and the leader's tone, where a picture's uniform stretch or a header stands longest on one
 // tone.
-constexpr double kPictureTonesHz[] = {1500, 1900};
+constexpr double kBlackHz = 1500, kPictureTonesHz[] = {kBlackHz, 1900};
 
 // Four floats side by side, worked on at once where the machine can.
 typedef float Lanes __attribute__((vector_size(16)));
@@ -1041,7 +1041,7 @@ void AutoNotch::take(const std::vector<Candidate> &found)
         // near the leader's tone: that signal is the header's leader itself, and a young carrier
         // taken through it was pulled by it (a PD120 photo's carrier 10 dB under at 1980 Hz cost
         // it 2.2 dB))
-        if (!t.beside && c.beside && t.quick && t.passes > 0 && std::fabs(c.hz - kPictureTonesHz[0]) < kBandHz) {
+        if (!t.beside && c.beside && t.quick && t.passes > 0 && std::fabs(c.hz - kBlackHz) < kBandHz) {
             t.passes = 0;
             t.beside = true;
         }
